@@ -1,0 +1,7 @@
+#include "macro/macroprocessor.h"
+
+namespace kolma {
+
+void runMacroProcessingPass(Text&) {}
+
+} // namespace kolma

@@ -1,0 +1,7 @@
+#include "preprocess/preprocessor.h"
+
+namespace kolma {
+
+void runPreprocessingPass(Text&, int32_t) {}
+
+} // namespace kolma

@@ -1,0 +1,7 @@
+#include "symbols/symbol.h"
+
+namespace kolma {
+
+void releaseSymbols() {}
+
+} // namespace kolma

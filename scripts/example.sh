@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds kolma and runs it on the bundled example, then shows the result.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DKOLMA_BUILD_TESTS=OFF -DKOLMA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build" --target kolma
+out=$(mktemp -d)
+cp "$root/examples/blink.mac" "$out/"
+cd "$out"
+set +e
+"$root/build/kolma/kolma" -T 460 blink.mac
+status=$?
+set -e
+echo "--- kolma exit status: $status; blink.asm:"
+cat blink.asm
+rm -rf "$out"
+exit "$status"

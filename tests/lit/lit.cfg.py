@@ -1,0 +1,22 @@
+# lit configuration of the behaviour tests.
+import os
+import lit.formats
+
+config.name = "kolma-vexdrv"
+config.test_format = lit.formats.ShTest(execute_external=True)
+config.suffixes = [".test"]
+config.test_source_root = os.path.dirname(__file__)
+config.excludes = ["Inputs"]
+
+config.environment["PATH"] = os.pathsep.join(
+    [config.llvm_tools_dir, config.tools_bin, config.environment.get("PATH", os.environ["PATH"])])
+# Tests must not depend on the caller's environment.
+for name in ["QHOME", "QHOME460", "VEXDRV", "TMP"]:
+    config.environment.pop(name, None)
+config.environment["LC_ALL"] = "C"
+config.environment["TZ"] = "UTC"
+
+config.substitutions.append(("%kolma", config.kolma))
+config.substitutions.append(("%vexdrv", config.vexdrv))
+config.substitutions.append(("%tools", config.tools_bin))
+config.substitutions.append(("%srcroot", config.source_root))

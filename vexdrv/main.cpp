@@ -1,0 +1,2 @@
+// vexdrv: the assembler driver of the 460 tool chain.
+int main() { return 0; }
