@@ -1,7 +1,347 @@
 #include "symbols/symbol.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "app/error.h"
+#include "text/token_stream.h"
+
 namespace kolma {
 
-void releaseSymbols() {}
+namespace {
+
+// Internal errors of this module carry the slot of the unsupported operation
+// as their place number; other checks use the numbers from 20 up.
+constexpr std::string_view kModule = "symbol";
+
+std::vector<std::unique_ptr<Symbol>> &registry() {
+  static std::vector<std::unique_ptr<Symbol>> symbols;
+  return symbols;
+}
+
+int32_t currentExpansionNumber = 0;
+
+template <class T, class... Args> T *registerSymbol(Args &&...args) {
+  auto symbol = std::make_unique<T>(std::forward<Args>(args)...);
+  T *made = symbol.get();
+  registry().push_back(std::move(symbol));
+  return made;
+}
+
+const Token *firstNonBlank(const TokenVector &tokens) {
+  auto found = std::find_if(tokens.begin(), tokens.end(),
+                            [](const Token *token) { return !token->is(TokenKind::Blank); });
+  return found == tokens.end() ? nullptr : *found;
+}
+
+const Token *lastNonBlank(const TokenVector &tokens) {
+  auto found = std::find_if(tokens.rbegin(), tokens.rend(),
+                            [](const Token *token) { return !token->is(TokenKind::Blank); });
+  return found == tokens.rend() ? nullptr : *found;
+}
+
+// '##' may not stand first or last in a replacement list.
+void checkPasteEnds(const TokenVector &tokens) {
+  const Token *first = firstNonBlank(tokens);
+  if (first != nullptr && first->is(TokenKind::DoubleHash))
+    raiseError(MessageId::Error282);
+  const Token *last = lastNonBlank(tokens);
+  if (last != nullptr && last->is(TokenKind::DoubleHash))
+    raiseError(MessageId::Error283);
+}
+
+// The parameter a token names in a '#define' function's parameter table.
+const Symbol *parameterNamed(const SymbolTable &parameters, const Token *token) {
+  if (token == nullptr || !token->is(TokenKind::Identifier))
+    return nullptr;
+  return parameters.lookup(token->text(), false);
+}
+
+// Index of the first non-blank token after `index`, or tokens.size().
+std::size_t skipBlanksFrom(const TokenVector &tokens, std::size_t index) {
+  while (index < tokens.size() && tokens[index]->is(TokenKind::Blank))
+    ++index;
+  return index;
+}
+
+bool isPastable(const Token *token) {
+  return token->is(TokenKind::Identifier) || token->is(TokenKind::Number);
+}
+
+} // namespace
+
+// ---- Symbol: every operation of slots 1 to 11 is an internal error ----
+
+Symbol::~Symbol() = default;
+
+void Symbol::expandFunction(TokenVector &, const ArgumentList &, const Token *) {
+  raiseInternal(kModule, 1);
+}
+void Symbol::expandMacro(TokenVector &, const ArgumentList &) { raiseInternal(kModule, 2); }
+void Symbol::getTokens(TokenVector &) const { raiseInternal(kModule, 3); }
+int32_t Symbol::parameterIndex() const { raiseInternal(kModule, 4); }
+int32_t Symbol::reservedId() const { raiseInternal(kModule, 5); }
+int32_t Symbol::getParameterCount() const { raiseInternal(kModule, 6); }
+int64_t Symbol::setValue(int64_t) { raiseInternal(kModule, 7); }
+int64_t Symbol::getValue() const { raiseInternal(kModule, 8); }
+void Symbol::addOverload(Symbol *) { raiseInternal(kModule, 9); }
+Symbol *Symbol::selectOverload(int32_t) const { raiseInternal(kModule, 10); }
+void Symbol::assignTokens(const TokenVector &) { raiseInternal(kModule, 11); }
+
+bool Symbol::equals(const Symbol &other) const {
+  return kind_ == other.kind_ && name_ == other.name_;
+}
+
+// ---- the classes ----
+
+ReservedSymbol::~ReservedSymbol() = default;
+Parameter::~Parameter() = default;
+LocalSymbol::~LocalSymbol() = default;
+ValueTypeSymbol::~ValueTypeSymbol() = default;
+ObjectTypeSymbol::~ObjectTypeSymbol() = default;
+AssignSymbol::~AssignSymbol() = default;
+OverloadSymbol::~OverloadSymbol() = default;
+FunctionTypeSymbol::~FunctionTypeSymbol() = default;
+PreprocessMacro::~PreprocessMacro() = default;
+PreprocessObjectSymbol::~PreprocessObjectSymbol() = default;
+PredefinedObjectSymbol::~PredefinedObjectSymbol() = default;
+PreprocessFunctionSymbol::~PreprocessFunctionSymbol() = default;
+
+bool Parameter::equals(const Symbol &other) const {
+  const auto *parameter = dynamic_cast<const Parameter *>(&other);
+  return parameter != nullptr && Symbol::equals(other) && index_ == parameter->index_;
+}
+
+void LocalSymbol::getTokens(TokenVector &out) const {
+  const int32_t number = currentExpansionNumber;
+  if (number >= kExpansionNumberLimit)
+    raiseError(MessageId::Error343);
+  std::string digits = std::to_string(number);
+  if (digits.size() < 3)
+    digits.insert(0, 3 - digits.size(), '0');
+  out.push_back(intern(getName() + digits, TokenKind::Identifier));
+}
+
+void ObjectTypeSymbol::getTokens(TokenVector &out) const {
+  out.insert(out.end(), tokens_.begin(), tokens_.end());
+}
+
+void AssignSymbol::getTokens(TokenVector &out) const {
+  out.insert(out.end(), tokens_.begin(), tokens_.end());
+}
+
+void OverloadSymbol::addOverload(Symbol *function) {
+  const SymbolKind kind = function->getKind();
+  const bool accepted = is(SymbolKind::FunctionMacro)
+                            ? kind == SymbolKind::FunctionMacro && overloads_.empty()
+                            : (kind == SymbolKind::AtFunction || kind == SymbolKind::Macro) &&
+                                  overloads_.count(function->getParameterCount()) == 0;
+  if (!accepted)
+    raiseError(MessageId::Error321, getName());
+  overloads_.emplace(function->getParameterCount(), function);
+}
+
+Symbol *OverloadSymbol::selectOverload(int32_t argumentCount) const {
+  auto found = overloads_.find(argumentCount);
+  if (found == overloads_.end())
+    raiseError(MessageId::Error327, getName());
+  return found->second;
+}
+
+void FunctionTypeSymbol::expandFunction(TokenVector &result, const ArgumentList &arguments,
+                                        const Token *trigger) {
+  if (trigger == nullptr)
+    raiseInternal(kModule, 20);
+  TokenBuffer body(body_);
+  LocalSymbolConverter converter(localTable_, body, trigger);
+  converter.convert(result, arguments);
+  // One number per expansion, shared by all its locals. Beyond the limit
+  // every local raises Error 343, so the number need not grow further.
+  if (!localTable_.empty() && currentExpansionNumber < kExpansionNumberLimit)
+    ++currentExpansionNumber;
+}
+
+void PreprocessObjectSymbol::getTokens(TokenVector &out) const {
+  out.insert(out.end(), replacement().begin(), replacement().end());
+}
+
+bool PreprocessObjectSymbol::equals(const Symbol &other) const {
+  const auto *macro = dynamic_cast<const PreprocessMacro *>(&other);
+  return macro != nullptr && Symbol::equals(other) && replacement() == macro->replacement();
+}
+
+void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentList &arguments) {
+  if (arguments.size() != static_cast<std::size_t>(parameterCount_))
+    raiseError(MessageId::Error292, getName());
+  const TokenVector &list = replacement();
+  TokenVector substituted;
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    const Token *token = list[index];
+    if (token->is(TokenKind::Hash)) {
+      const std::size_t operand = skipBlanksFrom(list, index + 1);
+      const Symbol *parameter =
+          operand < list.size() ? parameterNamed(parameters_, list[operand]) : nullptr;
+      if (parameter != nullptr) {
+        substituted.push_back(stringize(arguments[parameter->parameterIndex()]));
+        index = operand;
+        continue;
+      }
+    } else if (const Symbol *parameter = parameterNamed(parameters_, token)) {
+      const TokenVector &argument = arguments[parameter->parameterIndex()];
+      substituted.insert(substituted.end(), argument.begin(), argument.end());
+      continue;
+    }
+    substituted.push_back(token);
+  }
+  const TokenVector pasted = pasteTokens(substituted);
+  result.insert(result.end(), pasted.begin(), pasted.end());
+}
+
+bool PreprocessFunctionSymbol::equals(const Symbol &other) const {
+  const auto *function = dynamic_cast<const PreprocessFunctionSymbol *>(&other);
+  return function != nullptr && Symbol::equals(other) &&
+         parameters_.equals(function->parameters_) && replacement() == function->replacement();
+}
+
+// ---- factories ----
+
+ReservedSymbol *makeReserved(std::string name, int32_t id) {
+  return registerSymbol<ReservedSymbol>(std::move(name), id);
+}
+
+PredefinedObjectSymbol *makePredefined(std::string name, const TokenVector &tokens) {
+  name = limitIdentifier(std::move(name));
+  checkPasteEnds(tokens);
+  return registerSymbol<PredefinedObjectSymbol>(std::move(name), pasteTokens(tokens));
+}
+
+PreprocessObjectSymbol *makePreprocessObject(std::string name, const TokenVector &tokens) {
+  name = limitIdentifier(std::move(name));
+  checkPasteEnds(tokens);
+  return registerSymbol<PreprocessObjectSymbol>(std::move(name), pasteTokens(tokens));
+}
+
+PreprocessFunctionSymbol *makePreprocessFunction(std::string name,
+                                                 const std::vector<std::string> &parameterNames,
+                                                 const TokenVector &tokens) {
+  name = limitIdentifier(std::move(name));
+  if (parameterNames.size() > static_cast<std::size_t>(kMaxMacroParameters))
+    raiseError(MessageId::Error291);
+  auto *function = registerSymbol<PreprocessFunctionSymbol>(
+      std::move(name), tokens, static_cast<int32_t>(parameterNames.size()));
+  for (std::size_t index = 0; index < parameterNames.size(); ++index)
+    function->parameters().add(makeParameter(parameterNames[index], static_cast<int32_t>(index)));
+  checkPasteEnds(tokens);
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    if (!tokens[index]->is(TokenKind::Hash))
+      continue;
+    const std::size_t operand = skipBlanksFrom(tokens, index + 1);
+    if (operand == tokens.size() ||
+        parameterNamed(function->parameters(), tokens[operand]) == nullptr)
+      raiseError(MessageId::Error284);
+  }
+  return function;
+}
+
+ObjectTypeSymbol *makeObject(std::string name, const TokenVector &tokens) {
+  return registerSymbol<ObjectTypeSymbol>(limitIdentifier(std::move(name)), tokens);
+}
+
+AssignSymbol *makeAssign(std::string name, const TokenVector &tokens) {
+  return registerSymbol<AssignSymbol>(limitIdentifier(std::move(name)), tokens);
+}
+
+ValueTypeSymbol *makeVariable(std::string name, int64_t value) {
+  return registerSymbol<ValueTypeSymbol>(limitIdentifier(std::move(name)), value);
+}
+
+Parameter *makeParameter(std::string name, int32_t index) {
+  return registerSymbol<Parameter>(limitIdentifier(std::move(name)), index);
+}
+
+LocalSymbol *makeLocal(std::string name) {
+  return registerSymbol<LocalSymbol>(limitIdentifier(std::move(name)));
+}
+
+FunctionTypeSymbol *makeFunction(std::string name, SymbolKind kind,
+                                 const std::vector<Symbol *> &symbols, const TokenVector &body) {
+  name = limitIdentifier(std::move(name));
+  if (kind != SymbolKind::FunctionMacro && kind != SymbolKind::AtFunction &&
+      kind != SymbolKind::Macro)
+    raiseInternal(kModule, 21);
+  int32_t parameterCount = 0;
+  for (const Symbol *symbol : symbols) {
+    if (symbol->is(SymbolKind::Parameter))
+      ++parameterCount;
+    else if (!symbol->is(SymbolKind::Local))
+      raiseInternal(kModule, 22);
+  }
+  if (parameterCount > kMaxMacroParameters)
+    raiseError(MessageId::Error326);
+  if (static_cast<int64_t>(symbols.size()) - parameterCount > kMaxLocalSymbols)
+    raiseError(MessageId::Error320);
+  auto *function = registerSymbol<FunctionTypeSymbol>(std::move(name), kind, body, parameterCount);
+  function->localTable().addAll(symbols);
+  return function;
+}
+
+OverloadSymbol *makeOverload(std::string name, SymbolKind kind) {
+  return registerSymbol<OverloadSymbol>(limitIdentifier(std::move(name)), kind);
+}
+
+void releaseSymbols() { registry().clear(); }
+
+std::size_t registeredSymbolCount() { return registry().size(); }
+
+int32_t expansionNumber() { return currentExpansionNumber; }
+void setExpansionNumber(int32_t number) { currentExpansionNumber = number; }
+
+// ---- '#define' substitution helpers ----
+
+TokenVector pasteTokens(const TokenVector &tokens) {
+  TokenVector result;
+  bool pastePending = false;
+  for (const Token *token : tokens) {
+    if (token->is(TokenKind::DoubleHash)) {
+      while (!result.empty() && result.back()->is(TokenKind::Blank))
+        result.pop_back();
+      pastePending = true;
+      continue;
+    }
+    if (!pastePending) {
+      result.push_back(token);
+      continue;
+    }
+    if (token->is(TokenKind::Blank))
+      continue;
+    if (result.empty())
+      raiseError(MessageId::Error282);
+    const Token *left = result.back();
+    pastePending = false;
+    if (!isPastable(left) || !isPastable(token)) {
+      result.push_back(token);
+      continue;
+    }
+    result.pop_back();
+    const TokenVector joined = scanTokens(left->text() + token->text(), kCharsetNone);
+    result.insert(result.end(), joined.begin(), joined.end());
+  }
+  if (pastePending)
+    raiseError(MessageId::Error283);
+  return result;
+}
+
+const Token *stringize(const TokenVector &argument) {
+  std::string text = "\"";
+  for (const Token *token : argument) {
+    for (char c : token->text()) {
+      if (c == '\\' || c == '"')
+        text += '\\';
+      text += c;
+    }
+  }
+  text += '"';
+  return intern(text, TokenKind::String);
+}
 
 } // namespace kolma

@@ -1,9 +1,310 @@
-// The symbol model shared by both passes.
+// The symbol model: everything a name can denote in either pass.
+//
+// A symbol is a name and a kind; the classes below carry the data of each
+// kind behind one fixed virtual interface of thirteen operations (slots 0 to
+// 12, the destructor first). An operation that a class does not support is
+// an internal error, so a processor that mistakes a kind fails loudly.
+//
+// Ownership: symbols are made only by the make... factories, which apply the
+// identifier length rule (symbol_table.h) and append the new symbol to one
+// registry. The registry owns every symbol; tables hold plain pointers, and
+// removing a symbol from a table never deletes it. releaseSymbols() deletes
+// them all at the end of each pass.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "symbols/symbol_table.h"
+#include "text/parsing_framework.h"
+#include "text/token.h"
 
 namespace kolma {
 
-// Releases every symbol created during a pass.
+// Symbol kinds; the numbers are fixed (processors test them).
+enum class SymbolKind : int32_t {
+  Reserved = 0,      // reserved word (ReservedSymbol)
+  Predefined = 1,    // CPU-predefined symbol (PredefinedObjectSymbol)
+  ObjectMacro = 2,   // #define without parameters, one-line ?define
+  FunctionMacro = 3, // #define with parameters, ?define body form
+  AtFunction = 4,    // '@' definition line
+  Macro = 5,         // ?macro ... ?endm
+  Assign = 6,        // ?assign token list
+  Variable = 7,      // ?variable / ?set value
+  Parameter = 8,     // formal parameter
+  Local = 9,         // macro-local symbol or label
+};
+
+static_assert(static_cast<int32_t>(SymbolKind::Macro) == 5);
+static_assert(static_cast<int32_t>(SymbolKind::Local) == 9);
+
+// Limits of the symbol model.
+inline constexpr int32_t kMaxMacroParameters = 127;
+inline constexpr int32_t kMaxLocalSymbols = 64;
+// Local-symbol numbering stops when the expansion number reaches this value.
+inline constexpr int32_t kExpansionNumberLimit = 65535;
+
+class Symbol {
+public:
+  Symbol(const Symbol &) = delete;
+  Symbol &operator=(const Symbol &) = delete;
+
+  // slot 0
+  virtual ~Symbol();
+  // slot 1: appends the function body with parameters and locals
+  // substituted (FunctionTypeSymbol).
+  virtual void expandFunction(TokenVector &result, const ArgumentList &arguments,
+                              const Token *trigger);
+  // slot 2: appends the replacement with the arguments substituted, '#'
+  // stringized and '##' pasted (PreprocessFunctionSymbol).
+  virtual void expandMacro(TokenVector &result, const ArgumentList &arguments);
+  // slot 3: appends the tokens the symbol stands for (token-list kinds; a
+  // local symbol gives its unique label).
+  virtual void getTokens(TokenVector &out) const;
+  // slot 4
+  virtual int32_t parameterIndex() const;
+  // slot 5
+  virtual int32_t reservedId() const;
+  // slot 6
+  virtual int32_t getParameterCount() const;
+  // slot 7: stores the value and returns it.
+  virtual int64_t setValue(int64_t value);
+  // slot 8
+  virtual int64_t getValue() const;
+  // slot 9
+  virtual void addOverload(Symbol *function);
+  // slot 10
+  virtual Symbol *selectOverload(int32_t argumentCount) const;
+  // slot 11: replaces the stored tokens by a copy of these.
+  virtual void assignTokens(const TokenVector &tokens);
+  // slot 12: same name and kind; the classes that carry a definition also
+  // compare it.
+  virtual bool equals(const Symbol &other) const;
+
+  const std::string &getName() const { return name_; }
+  SymbolKind getKind() const { return kind_; }
+  bool is(SymbolKind kind) const { return kind_ == kind; }
+
+protected:
+  Symbol(std::string name, SymbolKind kind) : name_(std::move(name)), kind_(kind) {}
+
+private:
+  std::string name_;
+  SymbolKind kind_;
+};
+
+class ReservedSymbol : public Symbol {
+public:
+  ReservedSymbol(std::string name, int32_t id)
+      : Symbol(std::move(name), SymbolKind::Reserved), id_(id) {}
+  ~ReservedSymbol() override;
+  int32_t reservedId() const override { return id_; }
+
+private:
+  int32_t id_;
+};
+
+class Parameter : public Symbol {
+public:
+  Parameter(std::string name, int32_t index)
+      : Symbol(std::move(name), SymbolKind::Parameter), index_(index) {}
+  ~Parameter() override;
+  int32_t parameterIndex() const override { return index_; }
+  bool equals(const Symbol &other) const override;
+
+private:
+  int32_t index_;
+};
+
+// A macro-local label: each expansion of its function gives it a new name.
+class LocalSymbol : public Symbol {
+public:
+  explicit LocalSymbol(std::string name) : Symbol(std::move(name), SymbolKind::Local) {}
+  ~LocalSymbol() override;
+  // The identifier name + expansion number (at least three digits); Error
+  // 343 once the expansion number has reached kExpansionNumberLimit.
+  void getTokens(TokenVector &out) const override;
+};
+
+class ValueTypeSymbol : public Symbol {
+public:
+  ValueTypeSymbol(std::string name, int64_t value)
+      : Symbol(std::move(name), SymbolKind::Variable), value_(value) {}
+  ~ValueTypeSymbol() override;
+  int64_t setValue(int64_t value) override { return value_ = value; }
+  int64_t getValue() const override { return value_; }
+
+private:
+  int64_t value_;
+};
+
+// A one-line ?define replacement.
+class ObjectTypeSymbol : public Symbol {
+public:
+  ObjectTypeSymbol(std::string name, TokenVector tokens)
+      : Symbol(std::move(name), SymbolKind::ObjectMacro), tokens_(std::move(tokens)) {}
+  ~ObjectTypeSymbol() override;
+  void getTokens(TokenVector &out) const override;
+
+private:
+  TokenVector tokens_;
+};
+
+// An ?assign token list.
+class AssignSymbol : public Symbol {
+public:
+  AssignSymbol(std::string name, TokenVector tokens)
+      : Symbol(std::move(name), SymbolKind::Assign), tokens_(std::move(tokens)) {}
+  ~AssignSymbol() override;
+  void getTokens(TokenVector &out) const override;
+  void assignTokens(const TokenVector &tokens) override { tokens_ = tokens; }
+
+private:
+  TokenVector tokens_;
+};
+
+// The macro processor's entry for a function name: the definitions of that
+// name by parameter count. A set of kind 3 holds exactly one definition of
+// kind 3; a set of kind 4 or 5 holds definitions of kind 4 or 5, one per
+// parameter count.
+class OverloadSymbol : public Symbol {
+public:
+  OverloadSymbol(std::string name, SymbolKind kind) : Symbol(std::move(name), kind) {}
+  ~OverloadSymbol() override;
+  // Error 321 when the set refuses the definition.
+  void addOverload(Symbol *function) override;
+  // Error 327 when no definition takes that many arguments.
+  Symbol *selectOverload(int32_t argumentCount) const override;
+  const std::map<int32_t, Symbol *> &overloads() const { return overloads_; }
+
+private:
+  std::map<int32_t, Symbol *> overloads_;
+};
+
+// A multi-line macro-processor function (kind 3, 4 or 5).
+class FunctionTypeSymbol : public Symbol {
+public:
+  FunctionTypeSymbol(std::string name, SymbolKind kind, TokenVector body, int32_t parameterCount)
+      : Symbol(std::move(name), kind), body_(std::move(body)), parameterCount_(parameterCount) {}
+  ~FunctionTypeSymbol() override;
+  // Substitutes through a LocalSymbolConverter; afterwards the expansion
+  // number advances when the function has parameters or locals. A null
+  // trigger is an internal error.
+  void expandFunction(TokenVector &result, const ArgumentList &arguments,
+                      const Token *trigger) override;
+  int32_t getParameterCount() const override { return parameterCount_; }
+
+  SymbolTable &localTable() { return localTable_; }
+  const SymbolTable &localTable() const { return localTable_; }
+  const TokenVector &body() const { return body_; }
+
+private:
+  SymbolTable localTable_;
+  TokenVector body_;
+  int32_t parameterCount_;
+};
+
+// A '#define' macro: its replacement list.
+class PreprocessMacro : public Symbol {
+public:
+  ~PreprocessMacro() override;
+  const TokenVector &replacement() const { return replacement_; }
+
+protected:
+  PreprocessMacro(std::string name, SymbolKind kind, TokenVector replacement)
+      : Symbol(std::move(name), kind), replacement_(std::move(replacement)) {}
+
+private:
+  TokenVector replacement_;
+};
+
+// An object-like '#define' macro (kind 2).
+class PreprocessObjectSymbol : public PreprocessMacro {
+public:
+  PreprocessObjectSymbol(std::string name, TokenVector replacement)
+      : PreprocessObjectSymbol(std::move(name), SymbolKind::ObjectMacro, std::move(replacement)) {}
+  ~PreprocessObjectSymbol() override;
+  void getTokens(TokenVector &out) const override;
+  bool equals(const Symbol &other) const override;
+
+protected:
+  PreprocessObjectSymbol(std::string name, SymbolKind kind, TokenVector replacement)
+      : PreprocessMacro(std::move(name), kind, std::move(replacement)) {}
+};
+
+// A symbol the CPU description predefines (kind 1): expanded like an
+// object-like macro, but never redefined or undefined.
+class PredefinedObjectSymbol : public PreprocessObjectSymbol {
+public:
+  PredefinedObjectSymbol(std::string name, TokenVector replacement)
+      : PreprocessObjectSymbol(std::move(name), SymbolKind::Predefined, std::move(replacement)) {}
+  ~PredefinedObjectSymbol() override;
+};
+
+// A function-like '#define' macro (kind 3).
+class PreprocessFunctionSymbol : public PreprocessMacro {
+public:
+  PreprocessFunctionSymbol(std::string name, TokenVector replacement, int32_t parameterCount)
+      : PreprocessMacro(std::move(name), SymbolKind::FunctionMacro, std::move(replacement)),
+        parameterCount_(parameterCount) {}
+  ~PreprocessFunctionSymbol() override;
+  // Error 292 (with the name) when the argument count differs from the
+  // parameter count. Arguments are substituted as collected (the caller's
+  // rescan expands them).
+  void expandMacro(TokenVector &result, const ArgumentList &arguments) override;
+  int32_t getParameterCount() const override { return parameterCount_; }
+  bool equals(const Symbol &other) const override;
+
+  SymbolTable &parameters() { return parameters_; }
+  const SymbolTable &parameters() const { return parameters_; }
+
+private:
+  SymbolTable parameters_;
+  int32_t parameterCount_;
+};
+
+// Factories. Each applies the identifier length rule to the name (all but
+// makeReserved) and registers the symbol in the pass registry.
+ReservedSymbol *makeReserved(std::string name, int32_t id);
+// The replacement is '##'-pasted once (Errors 282, 283).
+PredefinedObjectSymbol *makePredefined(std::string name, const TokenVector &tokens);
+PreprocessObjectSymbol *makePreprocessObject(std::string name, const TokenVector &tokens);
+// Error 291 above 127 parameters; Errors 282, 283 for '##' at either end;
+// Error 284 for '#' not followed by a parameter name. The replacement is
+// stored unchanged.
+PreprocessFunctionSymbol *makePreprocessFunction(std::string name,
+                                                 const std::vector<std::string> &parameterNames,
+                                                 const TokenVector &tokens);
+ObjectTypeSymbol *makeObject(std::string name, const TokenVector &tokens);
+AssignSymbol *makeAssign(std::string name, const TokenVector &tokens);
+ValueTypeSymbol *makeVariable(std::string name, int64_t value);
+Parameter *makeParameter(std::string name, int32_t index);
+LocalSymbol *makeLocal(std::string name);
+// `symbols` holds the function's Parameters and LocalSymbols (any other kind
+// is an internal error); Error 326 above 127 parameters, Error 320 above 64
+// locals. `kind` is 3, 4 or 5.
+FunctionTypeSymbol *makeFunction(std::string name, SymbolKind kind,
+                                 const std::vector<Symbol *> &symbols, const TokenVector &body);
+OverloadSymbol *makeOverload(std::string name, SymbolKind kind);
+
+// Deletes every symbol made since the last release (end of each pass).
 void releaseSymbols();
+// The number of symbols the registry holds.
+std::size_t registeredSymbolCount();
+
+// The run-wide expansion number that makes local labels unique.
+int32_t expansionNumber();
+void setExpansionNumber(int32_t number);
+
+// '#define' substitution helpers, shared with the preprocessor's expander.
+// Token pasting: "a ## b" joins identifiers and numbers into the tokens their
+// joined text scans to; other pairs stay side by side. '##' with nothing
+// before it raises Error 282, with nothing after it Error 283.
+TokenVector pasteTokens(const TokenVector &tokens);
+// The string token for an argument: its texts between double quotes, each
+// backslash and double quote escaped by a backslash.
+const Token *stringize(const TokenVector &argument);
 
 } // namespace kolma

@@ -1,0 +1,126 @@
+#include "symbols/symbol_table.h"
+
+#include <algorithm>
+
+#include "app/error.h"
+#include "app/option.h"
+#include "symbols/symbol.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr std::string_view kModule = "symbol_table";
+
+struct ReservedWordRow {
+  int32_t id;
+  std::string_view text;
+};
+
+constexpr ReservedWordRow kPreprocessorWords[] = {
+#define KOLMA_PREPROCESSOR_WORD(name, id, text) {id, text},
+#include "symbols/reserved_words.def"
+};
+
+constexpr ReservedWordRow kMacroWords[] = {
+#define KOLMA_MACRO_WORD(name, id, text) {id, text},
+#include "symbols/reserved_words.def"
+};
+
+static_assert(std::size(kPreprocessorWords) == 11);
+static_assert(std::size(kMacroWords) == 43);
+
+bool identifierLimitApplies(std::size_t length) {
+  return length > kIdentifierLimit && !options().isSet(OptNoIdentifierLimit);
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+std::string limitIdentifier(std::string name) {
+  if (identifierLimitApplies(name.size())) {
+    reportMessage(makeWarning(MessageId::Warning660));
+    name.resize(kIdentifierLimit);
+  }
+  return name;
+}
+
+SymbolTable::SymbolTable() = default;
+SymbolTable::~SymbolTable() = default;
+
+Symbol *SymbolTable::find(std::string_view key) const {
+  auto found = entries_.find(key);
+  return found == entries_.end() ? nullptr : found->second;
+}
+
+Symbol *SymbolTable::lookup(std::string_view name, bool warnTruncation) const {
+  const bool cut = identifierLimitApplies(name.size());
+  Symbol *symbol = find(cut ? name.substr(0, kIdentifierLimit) : name);
+  if (symbol != nullptr && cut && warnTruncation)
+    reportMessage(makeWarning(MessageId::Warning660));
+  return symbol;
+}
+
+void SymbolTable::add(Symbol *symbol) {
+  if (!entries_.try_emplace(symbol->getName(), symbol).second)
+    raiseInternal(kModule, 1);
+  if (symbol->is(SymbolKind::Reserved))
+    longestReservedName_ = std::max(longestReservedName_, symbol->getName().size());
+}
+
+void SymbolTable::addAll(const std::vector<Symbol *> &symbols) {
+  for (Symbol *symbol : symbols)
+    add(symbol);
+}
+
+void SymbolTable::remove(Symbol *symbol) {
+  auto found = entries_.find(std::string_view(symbol->getName()));
+  if (found == entries_.end() || found->second != symbol)
+    raiseInternal(kModule, 2);
+  entries_.erase(found);
+}
+
+bool SymbolTable::equals(const SymbolTable &other) const {
+  if (size() != other.size())
+    return false;
+  return std::all_of(entries_.begin(), entries_.end(), [&other](const auto &entry) {
+    const Symbol *counterpart = other.find(entry.first);
+    return counterpart != nullptr && entry.second->equals(*counterpart);
+  });
+}
+
+void SymbolTable::addPreprocessorReservedWords() {
+  for (const ReservedWordRow &row : kPreprocessorWords)
+    add(makeReserved(std::string(row.text), row.id));
+}
+
+void SymbolTable::addMacroProcessorReservedWords() {
+  for (const ReservedWordRow &row : kMacroWords)
+    add(makeReserved(std::string(row.text), row.id));
+}
+
+// Reserved words are stored in lower case, so a name can only match one when
+// it is no longer than the longest of them. Such a short name is lower-cased
+// into a stack buffer; every longer name goes straight to the case-sensitive
+// lookup without any copy.
+Symbol *MacroProcessSymbolTable::lookup(std::string_view name, bool warnTruncation) const {
+  if (!name.empty() && name.size() <= longestReservedName()) {
+    const std::string_view key =
+        identifierLimitApplies(name.size()) ? name.substr(0, kIdentifierLimit) : name;
+    char buffer[32];
+    std::string heap;
+    char *lowered = buffer;
+    if (key.size() > sizeof buffer) {
+      heap.resize(key.size());
+      lowered = heap.data();
+    }
+    std::transform(key.begin(), key.end(), lowered, lowerAscii);
+    Symbol *symbol = find(std::string_view(lowered, key.size()));
+    if (symbol != nullptr && symbol->is(SymbolKind::Reserved))
+      return symbol;
+  }
+  return SymbolTable::lookup(name, warnTruncation);
+}
+
+} // namespace kolma

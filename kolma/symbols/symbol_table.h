@@ -1,0 +1,109 @@
+// Symbol tables: the name-to-symbol maps of a pass, the identifier length rule
+// and the reserved-word lists of both passes.
+//
+// Each pass has a main table (reserved words, the CPU's predefined symbols
+// and every name the source defines) and an active table (the macros whose
+// expansion is in progress). Function symbols own further tables for their
+// parameters and local symbols. A table never owns its symbols: they belong
+// to the pass-wide symbol registry (symbol.h). No caller observes the order
+// of the entries, so the map is a hash map keyed by the name's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kolma {
+
+class Symbol;
+
+// The reserved-word ids of the preprocessor ('#' directives).
+enum class PreprocessorWord : int32_t {
+#define KOLMA_PREPROCESSOR_WORD(name, id, text) name = id,
+#include "symbols/reserved_words.def"
+};
+
+// The reserved-word ids of the macro processor.
+enum class MacroWord : int32_t {
+#define KOLMA_MACRO_WORD(name, id, text) name = id,
+#include "symbols/reserved_words.def"
+};
+
+static_assert(static_cast<int32_t>(PreprocessorWord::Line) == 10);
+static_assert(static_cast<int32_t>(MacroWord::Assign) == 11);
+static_assert(static_cast<int32_t>(MacroWord::Endm) == 43);
+static_assert(static_cast<int32_t>(MacroWord::OperatorSign) == 53);
+
+// The longest name a symbol may have unless --no-identifier-limit is given.
+inline constexpr std::size_t kIdentifierLimit = 1024;
+
+// The name a new symbol gets: without --no-identifier-limit a name longer than
+// kIdentifierLimit is cut to that length and Warning 660 is reported.
+std::string limitIdentifier(std::string name);
+
+class SymbolTable {
+public:
+  SymbolTable();
+  virtual ~SymbolTable();
+  SymbolTable(const SymbolTable &) = delete;
+  SymbolTable &operator=(const SymbolTable &) = delete;
+
+  // The symbol stored under the name, or null. Without --no-identifier-limit
+  // an over-long name is cut as at creation; when the cut name is found and
+  // warnTruncation is set, Warning 660 is reported.
+  virtual Symbol *lookup(std::string_view name, bool warnTruncation) const;
+
+  // Stores the symbol under its name; a name already present is an internal
+  // error (the processors check redefinitions first).
+  void add(Symbol *symbol);
+  void addAll(const std::vector<Symbol *> &symbols);
+  // Erases the entry of the symbol, which must be the one stored under its
+  // name (internal error otherwise). The symbol itself stays alive.
+  void remove(Symbol *symbol);
+
+  // Same number of entries, and every entry has an equal symbol of the same
+  // name in the other table.
+  bool equals(const SymbolTable &other) const;
+
+  int32_t size() const { return static_cast<int32_t>(entries_.size()); }
+  bool empty() const { return entries_.empty(); }
+  // Marks the fixed contents (reserved words, predefined symbols) complete.
+  void markBase() { baseCount_ = size(); }
+  // The entries added after markBase().
+  int32_t userCount() const { return size() - baseCount_; }
+
+  void addPreprocessorReservedWords();
+  void addMacroProcessorReservedWords();
+
+protected:
+  // The entry stored under exactly this key, or null; no length rule.
+  Symbol *find(std::string_view key) const;
+  // The length of the longest reserved-word name ever added.
+  std::size_t longestReservedName() const { return longestReservedName_; }
+
+private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+
+  std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> entries_;
+  int32_t baseCount_ = 0;
+  std::size_t longestReservedName_ = 0;
+};
+
+// The tables of the macro-processing pass: reserved words match in any
+// letter case (MACRO, Macro and macro name one word), user names are
+// case-sensitive.
+class MacroProcessSymbolTable : public SymbolTable {
+public:
+  Symbol *lookup(std::string_view name, bool warnTruncation) const override;
+};
+
+} // namespace kolma

@@ -1,0 +1,319 @@
+#include "text/parsing_framework.h"
+
+#include "app/error.h"
+#include "symbols/symbol.h"
+#include "symbols/symbol_table.h"
+#include "text/token_stream.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr std::string_view kModule = "parsing_framework";
+
+// How a parenthesis helper treats the tokens of the group it reads.
+enum class GroupMode { Skip, CollectWithClose, CollectWithoutClose };
+
+} // namespace
+
+ParsingFramework::~ParsingFramework() = default;
+
+const Token *ParsingFramework::nextWithKind(TokenKind &kind) {
+  const Token *token = next();
+  if (token == nullptr)
+    raiseError(MessageId::Error240);
+  kind = token->kind();
+  return token;
+}
+
+const Token *ParsingFramework::nextNonBlankWithKind(TokenKind &kind) {
+  const Token *token = nextNonBlank();
+  if (token == nullptr)
+    raiseError(MessageId::Error240);
+  kind = token->kind();
+  return token;
+}
+
+namespace {
+
+// The shared tail of expect and expectNonBlank.
+const Token *checkExpected(ParsingFramework &parser, const Token *token, TokenKind found,
+                           TokenKind wanted) {
+  if (found == wanted)
+    return token;
+  if (found == TokenKind::Newline)
+    parser.unget(token);
+  raiseError(MessageId::Error240);
+}
+
+// Reads the rest of a group whose '(' has been taken, to the matching ')'.
+// Nesting is counted rather than recursed into, so any depth is safe.
+void readGroup(ParsingFramework &parser, TokenVector *tokens, GroupMode mode) {
+  int depth = 1;
+  for (;;) {
+    const Token *token = parser.next();
+    if (token == nullptr)
+      raiseError(MessageId::Error240);
+    if (token->is(TokenKind::Newline)) {
+      parser.unget(token);
+      raiseError(MessageId::Error289);
+    }
+    if (token->is(TokenKind::LeftParen))
+      ++depth;
+    else if (token->is(TokenKind::RightParen) && --depth == 0) {
+      if (mode == GroupMode::CollectWithClose)
+        tokens->push_back(token);
+      return;
+    }
+    if (mode != GroupMode::Skip)
+      tokens->push_back(token);
+  }
+}
+
+} // namespace
+
+const Token *ParsingFramework::expect(TokenKind kind) {
+  TokenKind found{};
+  const Token *token = nextWithKind(found);
+  return checkExpected(*this, token, found, kind);
+}
+
+const Token *ParsingFramework::expectNonBlank(TokenKind kind) {
+  TokenKind found{};
+  const Token *token = nextNonBlankWithKind(found);
+  return checkExpected(*this, token, found, kind);
+}
+
+void ParsingFramework::expectLineEnd() {
+  const Token *token = nextNonBlank();
+  if (token != nullptr && !token->is(TokenKind::Newline))
+    raiseError(MessageId::Error240);
+}
+
+void ParsingFramework::skipParenthesized() { readGroup(*this, nullptr, GroupMode::Skip); }
+
+void ParsingFramework::collectParenthesized(TokenVector &tokens) {
+  readGroup(*this, &tokens, GroupMode::CollectWithClose);
+}
+
+void ParsingFramework::collectUntilClose(TokenVector &tokens) {
+  readGroup(*this, &tokens, GroupMode::CollectWithoutClose);
+}
+
+void ParsingFramework::collectRestOfLine(TokenVector &tokens) {
+  for (const Token *token = next(); token != nullptr; token = next()) {
+    if (token->is(TokenKind::Newline)) {
+      unget(token);
+      return;
+    }
+    tokens.push_back(token);
+  }
+}
+
+void ParsingFramework::parseNameList(std::vector<std::string> &names) {
+  const Token *first = next();
+  if (first != nullptr && first->is(TokenKind::RightParen))
+    return;
+  if (first != nullptr)
+    unget(first);
+  for (;;) {
+    names.push_back(expectNonBlank(TokenKind::Identifier)->text());
+    const Token *separator = nextNonBlank();
+    if (separator != nullptr && separator->is(TokenKind::RightParen))
+      return;
+    if (separator == nullptr)
+      raiseError(MessageId::Error240);
+    if (!separator->is(TokenKind::Comma)) {
+      unget(separator);
+      raiseError(MessageId::Error240);
+    }
+  }
+}
+
+void ParsingFramework::parseArguments(ArgumentList &arguments) {
+  const Token *first = next();
+  if (first != nullptr && first->is(TokenKind::RightParen))
+    return;
+  if (first != nullptr)
+    unget(first);
+  arguments.emplace_back();
+  for (;;) {
+    const Token *token = next();
+    if (token == nullptr)
+      raiseError(MessageId::Error240);
+    switch (token->kind()) {
+    case TokenKind::LeftParen:
+      arguments.back().push_back(token);
+      collectParenthesized(arguments.back());
+      break;
+    case TokenKind::RightParen:
+      return;
+    case TokenKind::Comma:
+      arguments.emplace_back();
+      break;
+    case TokenKind::Newline:
+      unget(token);
+      raiseError(MessageId::Error289);
+    default:
+      arguments.back().push_back(token);
+      break;
+    }
+  }
+}
+
+// ---- TokenStreamParsingFramework ----
+
+TokenStreamParsingFramework::~TokenStreamParsingFramework() = default;
+
+const Token *TokenStreamParsingFramework::next() { return source_->next(); }
+
+void TokenStreamParsingFramework::unget(const Token *token) {
+  if (token != nullptr)
+    source_->unget(token);
+}
+
+const Token *TokenStreamParsingFramework::nextNonBlank() { return source_->skipBlanks(); }
+
+void TokenStreamParsingFramework::skipLine() { source_->skipLine(); }
+
+// ---- KolmaParsingFramework ----
+
+KolmaParsingFramework::~KolmaParsingFramework() = default;
+
+bool KolmaParsingFramework::isReservedWord(const Token *token, int32_t id) const {
+  const Symbol *symbol = symbols_->lookup(token->text(), false);
+  return symbol != nullptr && symbol->is(SymbolKind::Reserved) && symbol->reservedId() == id;
+}
+
+bool KolmaParsingFramework::isReservedWord(const Token *token, PreprocessorWord id) const {
+  return isReservedWord(token, static_cast<int32_t>(id));
+}
+
+bool KolmaParsingFramework::isReservedWord(const Token *token, MacroWord id) const {
+  return isReservedWord(token, static_cast<int32_t>(id));
+}
+
+Symbol *KolmaParsingFramework::lookupMacro(const Token *token) const {
+  if (activeMacros_->lookup(token->text(), false) != nullptr)
+    return nullptr;
+  return symbols_->lookup(token->text(), true);
+}
+
+// ---- OffsetBaseParser ----
+
+OffsetBaseParser::~OffsetBaseParser() = default;
+
+// A parenthesised group stays pending until a non-blank token shows that it
+// was not the last one; it then goes back into the offset with its
+// parentheses and the blanks held after it.
+bool OffsetBaseParser::split(TokenVector &offset, TokenVector &base) {
+  const Token *open = intern("(", TokenKind::LeftParen);
+  const Token *close = intern(")", TokenKind::RightParen);
+  TokenVector offsetPart;
+  TokenVector basePart;
+  TokenVector held;
+  bool groupPending = false;
+  try {
+    for (const Token *token = next(); token != nullptr; token = next()) {
+      if (groupPending && !token->is(TokenKind::Blank)) {
+        offsetPart.push_back(open);
+        offsetPart.insert(offsetPart.end(), basePart.begin(), basePart.end());
+        offsetPart.push_back(close);
+        offsetPart.insert(offsetPart.end(), held.begin(), held.end());
+        basePart.clear();
+        held.clear();
+        groupPending = false;
+      }
+      if (token->is(TokenKind::LeftParen)) {
+        collectUntilClose(basePart);
+        groupPending = true;
+      } else if (groupPending) {
+        held.push_back(token);
+      } else {
+        offsetPart.push_back(token);
+      }
+    }
+  } catch (const RaisedMessage &raised) {
+    const MessageKind kind = raised.message->kind();
+    if (kind != MessageKind::Warning && kind != MessageKind::Error)
+      throw;
+    return false;
+  }
+  if (offsetPart.empty() || basePart.empty())
+    return false;
+  offset = std::move(offsetPart);
+  base = std::move(basePart);
+  return true;
+}
+
+// ---- LocalSymbolConverter ----
+
+LocalSymbolConverter::~LocalSymbolConverter() = default;
+
+const Token *LocalSymbolConverter::next() {
+  const Token *token = source_->next();
+  if (token != nullptr)
+    pending_.push_back(token);
+  return token;
+}
+
+void LocalSymbolConverter::unget(const Token *token) {
+  if (token == nullptr)
+    return;
+  if (pending_.empty() || pending_.back() != token)
+    raiseInternal(kModule, 1);
+  pending_.pop_back();
+  source_->unget(token);
+}
+
+const Token *LocalSymbolConverter::nextNonBlank() {
+  const Token *token = next();
+  while (token != nullptr && token->is(TokenKind::Blank))
+    token = next();
+  return token;
+}
+
+void LocalSymbolConverter::skipLine() { raiseInternal(kModule, 2); }
+
+void LocalSymbolConverter::flush() {
+  output_.insert(output_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &arguments) {
+  for (const Token *token = next(); token != nullptr; token = next()) {
+    if (token != trigger_) {
+      flush();
+      continue;
+    }
+    const Token *name = nextNonBlank();
+    if (name == nullptr)
+      break;
+    if (!name->is(TokenKind::Identifier)) {
+      // The trigger and its blanks stay; the token is read again next.
+      unget(name);
+      flush();
+      continue;
+    }
+    const Symbol *symbol = localTable_->lookup(name->text(), true);
+    if (symbol == nullptr) {
+      // Not ours: maybe a call that the macro processor expands later.
+      flush();
+      continue;
+    }
+    pending_.clear();
+    if (symbol->is(SymbolKind::Parameter)) {
+      const auto index = static_cast<std::size_t>(symbol->parameterIndex());
+      if (index >= arguments.size())
+        raiseInternal(kModule, 3);
+      output_.insert(output_.end(), arguments[index].begin(), arguments[index].end());
+    } else {
+      symbol->getTokens(output_);
+    }
+  }
+  flush();
+  result.insert(result.end(), output_.begin(), output_.end());
+  output_.clear();
+}
+
+} // namespace kolma
