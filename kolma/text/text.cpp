@@ -1,8 +1,308 @@
+// The text store: navigation over token positions and the edits that every
+// inclusion, expansion and blanked directive line goes through.
+//
+// replace() cuts a range of token positions out of the text and puts new
+// lines in its place. The tokens of the first cut line before the range and
+// of the last cut line after it are moved onto the first and last new line,
+// the cut lines become the history of the first new line (the list file
+// shows them), and one TextEdit tells every listener where the range went:
+//
+//   line 4: "  FOO(1) ; c\n", range (4, 1)..(4, 5) replaced by "a\nb"
+//   -> line 4: "  a\n", line 5: "b ; c\n"... with keepComment the comment
+//      moves to line 4 instead; old (4, 5) is new (5, 1).
+//
+// The lines live in a gap buffer (LineStore) that follows the editing point,
+// so an edit costs time proportional to its own size.
 #include "text/text.h"
+
+#include <algorithm>
+
+#include "app/error.h"
 
 namespace kolma {
 
-Text::Text() = default;
-Text::~Text() = default;
+namespace {
+constexpr std::string_view kModule = "text";
+}
+
+Text::~Text() {
+  for (TextListener *listener : listeners_)
+    listener->registeredText_ = nullptr;
+}
+
+void Text::load(TokenStream &stream, SourceFile *file) {
+  std::vector<LineBuffer *> lines;
+  LineBuilder builder(stream, file, level_);
+  builder.terminateLastLine();
+  builder.build(lines);
+  appendLines(lines);
+}
+
+const Token *Text::tokenAt(const Position &position) const {
+  if (!position.valid)
+    return nullptr;
+  const LineBuffer *line = lineAt(position.line);
+  if (line == nullptr || position.column < 0)
+    return nullptr;
+  return line->at(static_cast<size_t>(position.column));
+}
+
+void Text::advance(Position &position) const {
+  if (!position.valid)
+    return;
+  const LineBuffer *line = lineAt(position.line);
+  if (line == nullptr || position.column < 0)
+    return;
+  const auto size = static_cast<int32_t>(line->size());
+  if (position.column >= size)
+    return;
+  if (position.column == size - 1) {
+    ++position.line;
+    position.column = 0;
+  } else {
+    ++position.column;
+  }
+}
+
+void Text::retreat(Position &position) const {
+  if (!position.valid || position.line > lineCount())
+    return;
+  if (position.column > 0) {
+    --position.column;
+  } else if (position.line > 0) {
+    --position.line;
+    position.column = std::max(static_cast<int32_t>(lineAt(position.line)->size()) - 1, 0);
+  }
+}
+
+void Text::collect(const Range &range, TokenVector &tokens) const {
+  const Position &start = range.start;
+  const Position &end = range.end;
+  // Appends the tokens [from, to) of a line; a column range beyond the line
+  // is a broken invariant.
+  auto take = [&](int32_t index, int32_t from, int32_t to) {
+    const LineBuffer *line = lineAt(index);
+    const int32_t size = line != nullptr ? static_cast<int32_t>(line->size()) : 0;
+    if (line == nullptr || from < 0 || from > to || to > size)
+      raiseInternal(kModule, 1);
+    tokens.insert(tokens.end(), line->tokens().begin() + from, line->tokens().begin() + to);
+  };
+  if (!range.isValid() || start.line > end.line)
+    raiseInternal(kModule, 2);
+  if (start.line == end.line) {
+    take(start.line, start.column, end.column);
+    return;
+  }
+  const LineBuffer *first = lineAt(start.line);
+  take(start.line, start.column, first != nullptr ? static_cast<int32_t>(first->size()) : 0);
+  for (int32_t index = start.line + 1; index < end.line; ++index) {
+    const LineBuffer *line = lineAt(index);
+    take(index, 0, line != nullptr ? static_cast<int32_t>(line->size()) : 0);
+  }
+  if (end.column > 0)
+    take(end.line, 0, end.column);
+}
+
+void Text::copyLines(int32_t first, int32_t last, std::vector<LineBuffer *> &lines) const {
+  if (last < first || first < 0 || last > lineCount())
+    raiseInternal(kModule, 3);
+  for (int32_t index = first; index < last; ++index)
+    lines.push_back(lineAt(index));
+}
+
+void Text::eraseLines(int32_t first, int32_t last) {
+  if (last < first || first < 0 || last >= lineCount())
+    raiseInternal(kModule, 4);
+  lines_.splice(static_cast<size_t>(first), static_cast<size_t>(last - first + 1), nullptr, 0);
+}
+
+void Text::insertLines(int32_t index, const std::vector<LineBuffer *> &lines) {
+  if (index < 0 || index > lineCount())
+    raiseInternal(kModule, 5);
+  lines_.splice(static_cast<size_t>(index), 0, lines.data(), lines.size());
+}
+
+void Text::appendLines(const std::vector<LineBuffer *> &lines) {
+  lines_.append(lines.data(), lines.size());
+}
+
+void Text::appendTo(std::vector<LineBuffer *> &lines) const {
+  lines.reserve(lines.size() + lines_.size());
+  for (size_t index = 0; index < lines_.size(); ++index)
+    lines.push_back(lines_.at(index));
+}
+
+void Text::truncateAt(const Position &position) {
+  if (!position.valid || position.line < 0)
+    raiseInternal(kModule, 6);
+  lines_.truncate(static_cast<size_t>(position.line));
+}
+
+void Text::resize(int32_t count, LineBuffer *filler) {
+  if (count < 0)
+    raiseInternal(kModule, 7);
+  if (count <= lineCount()) {
+    lines_.truncate(static_cast<size_t>(count));
+    return;
+  }
+  std::vector<LineBuffer *> fill(static_cast<size_t>(count - lineCount()), filler);
+  appendLines(fill);
+}
+
+void Text::setOverride(int32_t fromLine, const std::string &file, int32_t firstNumber) {
+  int32_t number = firstNumber;
+  for (int32_t index = std::max(fromLine, 0); index < lineCount(); ++index)
+    lineAt(index)->setOverride(number++, file);
+}
+
+void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool keepComment) {
+  const Position start = range.start;
+  Position last = range.end;
+  retreat(last);
+  if (!range.isValid() || start.line < 0 || start.line >= lineCount() || last.line >= lineCount() ||
+      last < start)
+    raiseInternal(kModule, 8);
+  LineBuffer *firstOld = lineAt(start.line);
+  LineBuffer *lastOld = lineAt(last.line);
+  if (start.column < 0 || start.column >= static_cast<int32_t>(firstOld->size()) ||
+      last.column < 0 || last.column >= static_cast<int32_t>(lastOld->size()))
+    raiseInternal(kModule, 9);
+
+  std::vector<LineBuffer *> oldLines;
+  copyLines(start.line, last.line + 1, oldLines);
+  if (newLines.empty()) {
+    LineBuffer *empty =
+        LineBuffer::create(lastOld->file(), lastOld->depth() + 1, lastOld->lineNumber());
+    empty->setSourceLength(lastOld->sourceLength());
+    newLines.push_back(empty);
+  }
+  LineBuffer *firstNew = newLines.front();
+  LineBuffer *lastNew = newLines.back();
+  const TokenVector &firstTokens = firstOld->tokens();
+  const TokenVector &lastTokens = lastOld->tokens();
+  firstNew->tokens().insert(firstNew->tokens().begin(), firstTokens.begin(),
+                            firstTokens.begin() + start.column);
+  const auto suffixSize = static_cast<int32_t>(lastTokens.size()) - last.column - 1;
+  lastNew->tokens().insert(lastNew->tokens().end(), lastTokens.begin() + last.column + 1,
+                           lastTokens.end());
+
+  const auto newCount = static_cast<int32_t>(newLines.size());
+  Range newRange(start, Position(start.line + newCount, 0));
+  if (suffixSize > 0)
+    newRange.end =
+        Position(start.line + newCount - 1, static_cast<int32_t>(lastNew->size()) - suffixSize);
+  if (keepComment)
+    firstNew->setEndComment(lastOld->endComment());
+  firstNew->setHistory(oldLines);
+
+  lines_.splice(static_cast<size_t>(start.line), oldLines.size(), newLines.data(), newLines.size());
+  notify(TextEdit(Range(range.start, range.end), newRange));
+}
+
+void Text::replaceWithTokens(const Range &range, const TokenVector &tokens, bool keepComment) {
+  Position last = range.end;
+  retreat(last);
+  const LineBuffer *line = range.isValid() ? lineAt(last.line) : nullptr;
+  if (line == nullptr)
+    raiseInternal(kModule, 10);
+  TokenBuffer buffer(tokens);
+  LineBuilder builder(buffer, line->file(), line->depth() + 1);
+  builder.useFixedLineNumber(line->lineNumber());
+  builder.inheritLength(line->sourceLength());
+  std::vector<LineBuffer *> lines;
+  builder.build(lines);
+  replace(range, std::move(lines), keepComment);
+}
+
+void Text::blankLine(int32_t index) {
+  LineBuffer *old = lineAt(index);
+  if (old == nullptr)
+    return;
+  LineBuffer *blank = LineBuffer::create(old->file(), old->depth() + 1, old->lineNumber());
+  blank->setSourceLength(old->sourceLength());
+  blank->append(newlineToken());
+  blank->setHistory({old});
+  lines_.set(static_cast<size_t>(index), blank);
+  const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);
+  notify(TextEdit(Range(index, 0, index, lastColumn), Range(index, 0, index, 0)));
+}
+
+void Text::addListener(TextListener *listener) {
+  if (listener->registeredText_ == this)
+    return;
+  if (listener->registeredText_ != nullptr)
+    listener->registeredText_->removeListener(listener);
+  listener->registeredText_ = this;
+  listeners_.push_back(listener);
+}
+
+void Text::removeListener(TextListener *listener) {
+  // Listeners come and go in nested order, so the one to remove is
+  // usually near the back.
+  auto found = std::find(listeners_.rbegin(), listeners_.rend(), listener);
+  if (found == listeners_.rend())
+    return;
+  listeners_.erase(std::next(found).base());
+  listener->registeredText_ = nullptr;
+}
+
+void Text::notify(const TextEdit &edit) {
+  for (TextListener *listener : listeners_)
+    listener->update(edit);
+  // A listener that no longer designates anything is dropped for good.
+  auto invalid = [](TextListener *listener) {
+    if (listener->isValid())
+      return false;
+    listener->registeredText_ = nullptr;
+    return true;
+  };
+  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), invalid), listeners_.end());
+}
+
+TextReference::TextReference(Text &text) : TextReference(text, Range(0, 0, text.lineCount(), 0)) {}
+
+TextReference::TextReference(Text &text, const Range &range)
+    : text_(text), range_(range), cursor_(range.start) {
+  text_.addListener(&range_);
+  text_.addListener(&cursor_);
+}
+
+TextReference::~TextReference() {
+  text_.removeListener(&cursor_);
+  text_.removeListener(&range_);
+}
+
+void TextReference::reset() {
+  cursor_ = range_.start;
+  // A cursor dropped after an edit invalidated it follows edits again.
+  text_.addListener(&cursor_);
+}
+
+const Token *TextReference::next() {
+  if (cursor_ >= range_.end)
+    return nullptr;
+  const Token *token = text_.tokenAt(cursor_);
+  if (token != nullptr)
+    text_.advance(cursor_);
+  return token;
+}
+
+void TextReference::unget(const Token *token) {
+  if (token == nullptr || cursor_ == range_.start)
+    return;
+  text_.retreat(cursor_);
+}
+
+void TextReference::previousPosition(Position &out) const {
+  if (cursor_ == range_.start)
+    raiseInternal(kModule, 11);
+  out = cursor_;
+  text_.retreat(out);
+}
+
+void clearTextRegistries() {
+  clearLines();
+  clearSourceFiles();
+}
 
 } // namespace kolma

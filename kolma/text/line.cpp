@@ -1,0 +1,325 @@
+// Source files, lines and the splitting of token streams into lines.
+//
+// Lines and source files are made by factories that enter them in global
+// registries; everything else holds plain pointers. Lines are kept small
+// because a source may hold hundreds of thousands of them: the registry
+// stores them in large blocks (no allocation per line), a line's tokens are
+// one exactly sized vector, and history, overrides, notes and origin live in
+// a side record that only edited lines get.
+#include <cstdio>
+#include <deque>
+
+#include "app/error.h"
+#include "text/text.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr std::string_view kModule = "line";
+
+std::vector<std::unique_ptr<SourceFile>> &sourceFileRegistry() {
+  static std::vector<std::unique_ptr<SourceFile>> files;
+  return files;
+}
+
+std::deque<LineBuffer> &lineRegistry() {
+  static std::deque<LineBuffer> lines;
+  return lines;
+}
+
+const std::vector<LineBuffer *> kNoLines;
+const std::vector<std::string> kNoNotes;
+const LineOverride kNoOverride;
+
+} // namespace
+
+SourceFile *SourceFile::create(std::string name, int32_t level) {
+  auto &files = sourceFileRegistry();
+  files.push_back(std::make_unique<SourceFile>(std::move(name), level));
+  return files.back().get();
+}
+
+void clearSourceFiles() { sourceFileRegistry().clear(); }
+
+void SourceFile::addChild(SourceFile *child) {
+  if (child->level_ != level_ + 1)
+    raiseInternal(kModule, 1);
+  child->ancestors_ = ancestors_;
+  child->ancestors_.push_back(this);
+  children_.push_back(child);
+}
+
+bool SourceFile::commonAncestor(const SourceFile &other, int32_t &index) const {
+  const size_t shared = std::min(ancestors_.size(), other.ancestors_.size());
+  size_t matched = 0;
+  while (matched < shared && ancestors_[matched] == other.ancestors_[matched])
+    ++matched;
+  if (matched == 0)
+    return false;
+  index = static_cast<int32_t>(matched - 1);
+  return true;
+}
+
+void SourceFile::appendListing(LineBuffer *line) {
+  while (line->origin() != nullptr)
+    line = line->origin();
+  if (line->listed())
+    return;
+  listing_ += line->listingText();
+  line->setListed();
+}
+
+void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {
+  for (LineBuffer *line : lines)
+    appendListing(line);
+}
+
+LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumber) {
+  return &lineRegistry().emplace_back(file, depth, lineNumber);
+}
+
+void clearLines() { lineRegistry().clear(); }
+
+size_t createdLineCount() { return lineRegistry().size(); }
+
+// Gives back the line created last when it turned out not to be needed.
+static void releaseLastLine(LineBuffer *line) {
+  auto &lines = lineRegistry();
+  if (!lines.empty() && &lines.back() == line)
+    lines.pop_back();
+}
+
+LineBuffer::~LineBuffer() = default;
+
+LineBuffer::Extras &LineBuffer::extras() {
+  if (!extras_)
+    extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+void LineBuffer::setEndComment(const Token *token) {
+  if (token == nullptr)
+    return;
+  if (!token->is(TokenKind::SemicolonComment))
+    raiseInternal(kModule, 2);
+  endComment_ = token;
+}
+
+const std::vector<LineBuffer *> &LineBuffer::history() const {
+  return extras_ ? extras_->history : kNoLines;
+}
+
+// The line at the bottom of the first-history chain: where history goes.
+static LineBuffer *historyAnchor(LineBuffer *line) {
+  while (!line->history().empty())
+    line = line->history().front();
+  return line;
+}
+
+void LineBuffer::addHistory(LineBuffer *line) {
+  historyAnchor(this)->extras().history.push_back(line);
+}
+
+void LineBuffer::setHistory(std::vector<LineBuffer *> lines) {
+  historyAnchor(this)->extras().history = std::move(lines);
+}
+
+bool LineBuffer::hasOverride() const { return extras_ && extras_->hasOverride; }
+
+const LineOverride &LineBuffer::overrideData() const {
+  return extras_ ? extras_->override : kNoOverride;
+}
+
+void LineBuffer::setOverride(int32_t lineNumber, std::string fileName) {
+  Extras &data = extras();
+  data.hasOverride = true;
+  data.override.lineNumber = lineNumber;
+  data.override.fileName = std::move(fileName);
+}
+
+const std::vector<std::string> &LineBuffer::notes() const {
+  return extras_ ? extras_->notes : kNoNotes;
+}
+
+void LineBuffer::addNote(std::string note) { extras().notes.push_back(std::move(note)); }
+
+LineBuffer *LineBuffer::origin() const { return extras_ ? extras_->origin : nullptr; }
+
+int32_t LineBuffer::length() const {
+  int32_t total = TokenBuffer::length();
+  if (endComment_ != nullptr)
+    total += static_cast<int32_t>(endComment_->length());
+  return total;
+}
+
+void LineBuffer::appendText(std::string &out) const {
+  const size_t start = out.size();
+  for (const Token *token : tokens_)
+    out += token->text();
+  if (endComment_ == nullptr)
+    return;
+  // The comment goes before the final line feed.
+  if (out.size() == start || out.back() != '\n')
+    raiseInternal(kModule, 3);
+  out.pop_back();
+  out += endComment_->text();
+  out += '\n';
+}
+
+std::string LineBuffer::text() const {
+  std::string out;
+  appendText(out);
+  return out;
+}
+
+std::string LineBuffer::sourceText() const { return lineNumber_ > 0 ? text() : std::string(); }
+
+std::string LineBuffer::listingPrefix() const {
+  char buffer[32];
+  const int32_t level = file_ != nullptr ? file_->level() : 0;
+  if (level == 0)
+    std::snprintf(buffer, sizeof buffer, "%5d     ", lineNumber_);
+  else
+    std::snprintf(buffer, sizeof buffer, "%5d*%-2d  ", lineNumber_, level);
+  std::string prefix = buffer;
+  if (depth_ > 0) {
+    prefix.append(static_cast<size_t>(depth_), '>');
+    prefix += ' ';
+  }
+  return prefix;
+}
+
+std::string LineBuffer::listingText() const {
+  std::string out = listingPrefix();
+  appendText(out);
+  return out;
+}
+
+void LineBuffer::appendFullListing(std::string &out) const {
+  for (const LineBuffer *line : history())
+    line->appendFullListing(out);
+  out += listingPrefix();
+  appendText(out);
+  for (const std::string &note : notes())
+    out += note;
+}
+
+std::string LineBuffer::fullListing() const {
+  std::string out;
+  appendFullListing(out);
+  return out;
+}
+
+LineBuffer *LineBuffer::clone() const {
+  LineBuffer *copy = create(file_, depth_ + 1, lineNumber_);
+  copy->tokens_ = tokens_;
+  copy->endComment_ = endComment_;
+  copy->sourceLength_ = sourceLength_;
+  if (hasOverride())
+    copy->setOverride(extras_->override.lineNumber, extras_->override.fileName);
+  copy->extras().origin = const_cast<LineBuffer *>(this);
+  return copy;
+}
+
+std::string LineBuffer::displayFileName() const {
+  return file_ != nullptr ? file_->displayName() : std::string();
+}
+
+bool LineBuffer::lineOverride(std::string &fileName, int32_t &number) const {
+  if (!hasOverride())
+    return false;
+  fileName = extras_->override.fileName;
+  number = extras_->override.lineNumber;
+  return true;
+}
+
+void LineBuilder::useFixedLineNumber(int32_t number) {
+  fixedLineNumber_ = number;
+  numberFromStream_ = false;
+}
+
+void LineBuilder::inheritLength(int32_t length) {
+  inheritedLength_ = length;
+  computeLengths_ = false;
+}
+
+LineBuffer *LineBuilder::startLine() {
+  const int32_t number = numberFromStream_ ? stream_.lineCount() + 1 : fixedLineNumber_;
+  LineBuffer *line = LineBuffer::create(file_, depth_, number);
+  line->setSourceLength(inheritedLength_);
+  messageManager().setCurrentLine(line);
+  scratch_.clear();
+  return line;
+}
+
+void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines) {
+  // One exactly sized token vector per line.
+  line->tokens().assign(scratch_.begin(), scratch_.end());
+  lines.push_back(line);
+}
+
+void LineBuilder::build(std::vector<LineBuffer *> &lines) {
+  stream_.reset();
+  MessageLine *const savedLine = messageManager().currentLine();
+  LineBuffer *line = startLine();
+  const Token *last = nullptr;
+  bool lineTaken = false; // the current line received a token
+  auto complete = [&] {
+    if (lineTaken) {
+      if (!last->is(TokenKind::Newline)) {
+        if (terminateLastLine_)
+          scratch_.push_back(newlineToken());
+        finishLine(line, lines);
+      }
+    } else {
+      releaseLastLine(line);
+    }
+    if (computeLengths_)
+      for (LineBuffer *built : lines)
+        built->setSourceLength(computeSourceLength(*built));
+    messageManager().setCurrentLine(savedLine);
+  };
+  try {
+    while (const Token *token = stream_.next()) {
+      last = token;
+      lineTaken = true;
+      switch (token->kind()) {
+      case TokenKind::Newline:
+        scratch_.push_back(token);
+        finishLine(line, lines);
+        line = startLine();
+        lineTaken = false;
+        break;
+      case TokenKind::SemicolonComment:
+        line->setEndComment(token);
+        break;
+      case TokenKind::Comment:
+        scratch_.push_back(blankToken());
+        break;
+      default:
+        scratch_.push_back(token);
+        break;
+      }
+    }
+  } catch (...) {
+    complete();
+    throw;
+  }
+  complete();
+}
+
+int32_t LineBuilder::computeSourceLength(const LineBuffer &line) {
+  const TokenVector &tokens = line.tokens();
+  int32_t length = line.TokenBuffer::length();
+  for (size_t i = tokens.size(); i > 0; --i) {
+    const Token *token = tokens[i - 1];
+    if (token->is(TokenKind::Blank))
+      length -= static_cast<int32_t>(token->length());
+    else if (!token->is(TokenKind::Newline))
+      break;
+  }
+  return length;
+}
+
+} // namespace kolma

@@ -1,0 +1,404 @@
+// The scanners: character input (files with their CR LF pairs folded, or
+// in-memory strings) cut into tokens by the lexical rules.
+//
+// Characters are read one at a time through readChar(), which removes line
+// continuations (a backslash directly followed by a line feed) before any
+// rule sees them and counts physical lines as it goes; with Shift-JIS a lead
+// byte and the byte after it travel as one character, so a second byte equal
+// to a quote, a backslash or a line feed never ends a string or a comment.
+// Each rule reads one character too far at most and gives it back with
+// unreadChar(). The token text grows in one reused buffer and is interned
+// when the token ends, so scanning allocates only for texts never seen.
+//
+//   ab\<LF>c "x\"y" ;z   ->  identifier "abc" (lines 1 and 2), blank,
+//                            string "\"x\\\"y\"", blank, comment ";z"
+#include "text/token_stream.h"
+
+#include "app/error.h"
+
+namespace kolma {
+
+namespace {
+constexpr std::string_view kModule = "scanner";
+}
+
+CharSource::~CharSource() = default;
+
+int CharSource::refillAndGet() {
+  if (!refill())
+    return -1;
+  return static_cast<unsigned char>(*current_++);
+}
+
+StringSource::StringSource(std::string text) : text_(std::move(text)) { rewind(); }
+
+bool StringSource::rewind() {
+  current_ = text_.data();
+  end_ = text_.data() + text_.size();
+  return true;
+}
+
+bool FileSource::open(const std::string &path) {
+  close();
+  file_.open(path, std::ios::in | std::ios::binary);
+  return file_.is_open();
+}
+
+void FileSource::close() {
+  if (file_.is_open())
+    file_.close();
+  current_ = end_ = nullptr;
+  carriageReturnHeld_ = false;
+}
+
+bool FileSource::rewind() {
+  current_ = end_ = nullptr;
+  carriageReturnHeld_ = false;
+  if (!file_.is_open())
+    return false;
+  file_.clear();
+  file_.seekg(0);
+  return !file_.fail();
+}
+
+bool FileSource::refill() {
+  if (!file_.is_open())
+    return false;
+  if (!block_)
+    block_ = std::make_unique<char[]>(kBlockSize + 1);
+  char *block = block_.get();
+  for (;;) {
+    size_t size = 0;
+    if (carriageReturnHeld_) {
+      block[size++] = '\r';
+      carriageReturnHeld_ = false;
+    }
+    file_.read(block + size, static_cast<std::streamsize>(kBlockSize));
+    const auto got = static_cast<size_t>(file_.gcount());
+    size += got;
+    if (size == 0)
+      return false;
+    // Fold each CR LF pair into its LF.
+    size_t out = 0;
+    for (size_t i = 0; i < size; ++i)
+      if (block[i] != '\r' || i + 1 == size || block[i + 1] != '\n')
+        block[out++] = block[i];
+    // A CR that ends the block may pair with the first byte of the next one.
+    if (got > 0 && block[out - 1] == '\r' && block[size - 1] == '\r') {
+      carriageReturnHeld_ = true;
+      --out;
+    }
+    if (out == 0)
+      continue;
+    current_ = block;
+    end_ = block + out;
+    return true;
+  }
+}
+
+TokenScanner::TokenScanner(CharSource &input, int32_t charset) : input_(input), charset_(charset) {}
+
+void TokenScanner::reset() {
+  pushedBack_.clear();
+  text_.clear();
+  pendingSize_ = 0;
+  lastCharSize_ = 0;
+  input_.rewind();
+  lines_ = 0;
+  atLineStart_ = true;
+}
+
+const Token *TokenScanner::next() {
+  if (!pushedBack_.empty()) {
+    const Token *token = pushedBack_.back();
+    pushedBack_.pop_back();
+    return token;
+  }
+  return scan();
+}
+
+int TokenScanner::readChar() {
+  if (pendingSize_ != 0) {
+    const int c = static_cast<unsigned char>(pending_[0]);
+    text_.append(pending_, pendingSize_);
+    lastCharSize_ = pendingSize_;
+    pendingSize_ = 0;
+    return c;
+  }
+  int c = input_.get();
+  while (c == '\\') {
+    const int after = input_.get();
+    if (after != '\n') {
+      if (after >= 0)
+        input_.putBack();
+      break;
+    }
+    // A line continuation: both bytes vanish, but the physical line they
+    // end still counts.
+    if (atLineStart_)
+      ++lines_;
+    atLineStart_ = true;
+    c = input_.get();
+  }
+  if (c < 0)
+    return -1;
+  if (atLineStart_) {
+    ++lines_;
+    atLineStart_ = false;
+  }
+  text_.push_back(static_cast<char>(c));
+  lastCharSize_ = 1;
+  if (charset_ == kCharsetSjis && isLeadByte(c)) {
+    const int second = input_.get();
+    if (second >= 0) {
+      text_.push_back(static_cast<char>(second));
+      lastCharSize_ = 2;
+    }
+  } else if (c == '\n') {
+    atLineStart_ = true;
+  }
+  return c;
+}
+
+void TokenScanner::unreadChar(int c) {
+  if (c < 0)
+    return;
+  if (pendingSize_ != 0 || text_.size() < lastCharSize_ || lastCharSize_ == 0)
+    raiseInternal(kModule, 1);
+  pendingSize_ = lastCharSize_;
+  const size_t from = text_.size() - pendingSize_;
+  for (size_t i = 0; i < pendingSize_; ++i)
+    pending_[i] = text_[from + i];
+  text_.resize(from);
+  lastCharSize_ = 0;
+}
+
+const Token *TokenScanner::finish(TokenKind kind) {
+  const Token *token = intern(text_, kind);
+  text_.clear();
+  return token;
+}
+
+const Token *TokenScanner::scan() {
+  const int c = readChar();
+  if (c < 0)
+    return nullptr;
+  if (isIdentifierStart(c))
+    return scanIdentifier();
+  if (isDigitChar(c))
+    return scanNumber();
+  if (isBlank(c))
+    return scanBlank();
+  return scanOperator(c);
+}
+
+const Token *TokenScanner::scanIdentifier() {
+  int c = readChar();
+  while (isIdentifierStart(c) || isDigitChar(c))
+    c = readChar();
+  unreadChar(c);
+  return finish(TokenKind::Identifier);
+}
+
+const Token *TokenScanner::scanNumber() {
+  bool hexadecimal = false;
+  for (;;) {
+    const int c = readChar();
+    if (c == 'x' || c == 'X') {
+      hexadecimal = true;
+    } else if (c == 'e' || c == 'E') {
+      // An exponent sign belongs to a decimal number only: 1e+2 is one
+      // token, 0x1e+2 three.
+      const int after = readChar();
+      if (isSign(after) && hexadecimal) {
+        unreadChar(after);
+        break;
+      }
+      if (!isSign(after))
+        unreadChar(after);
+    } else if (!(isDigitChar(c) || isLetterChar(c) || c == '_' || c == '.')) {
+      unreadChar(c);
+      break;
+    }
+  }
+  return finish(TokenKind::Number);
+}
+
+const Token *TokenScanner::scanBlank() {
+  int c = readChar();
+  while (isBlank(c))
+    c = readChar();
+  unreadChar(c);
+  return finish(TokenKind::Blank);
+}
+
+const Token *TokenScanner::scanOther() {
+  int c = readChar();
+  while (isOtherChar(c))
+    c = readChar();
+  unreadChar(c);
+  return finish(TokenKind::Other);
+}
+
+const Token *TokenScanner::scanQuoted(TokenKind kind) {
+  const int quote = kind == TokenKind::String ? '"' : '\'';
+  for (;;) {
+    int c = readChar();
+    if (c == '\\')
+      c = readChar(); // the escaped character is taken as it is
+    else if (c == quote)
+      return finish(kind);
+    if (c == '\n' || c < 0) {
+      // Unterminated: the text up to the line end is an other token.
+      unreadChar(c);
+      return finish(TokenKind::Other);
+    }
+  }
+}
+
+const Token *TokenScanner::scanPair(TokenKind single, int second, TokenKind pair) {
+  const int c = readChar();
+  if (c == second)
+    return finish(pair);
+  unreadChar(c);
+  return finish(single);
+}
+
+const Token *TokenScanner::scanOperator(int c) {
+  switch (c) {
+  case '\r': {
+    const int after = readChar();
+    if (after == '\n')
+      return finish(TokenKind::Newline);
+    unreadChar(after);
+    return scanOther();
+  }
+  case '\n':
+    return finish(TokenKind::Newline);
+  case '"':
+    return scanQuoted(TokenKind::String);
+  case '\'':
+    return scanQuoted(TokenKind::Character);
+  case '!':
+    return scanPair(TokenKind::Exclamation, '=', TokenKind::NotEqual);
+  case '#':
+    return scanPair(TokenKind::Hash, '#', TokenKind::DoubleHash);
+  case '&':
+    return scanPair(TokenKind::Ampersand, '&', TokenKind::LogicalAnd);
+  case '|':
+    return scanPair(TokenKind::Bar, '|', TokenKind::LogicalOr);
+  case '=':
+    // A lone "=" is not an operator of the language.
+    return scanPair(TokenKind::Other, '=', TokenKind::Equal);
+  case '<':
+  case '>': {
+    const int after = readChar();
+    if (after == c)
+      return finish(c == '<' ? TokenKind::ShiftLeft : TokenKind::ShiftRight);
+    if (after == '=')
+      return finish(c == '<' ? TokenKind::LessEqual : TokenKind::GreaterEqual);
+    unreadChar(after);
+    return finish(c == '<' ? TokenKind::Less : TokenKind::Greater);
+  }
+  case '.': {
+    const int after = readChar();
+    if (isDigitChar(after))
+      return scanNumber();
+    unreadChar(after);
+    return finish(TokenKind::Dot);
+  }
+  case '$':
+    return finish(TokenKind::Dollar);
+  case '%':
+    return finish(TokenKind::Percent);
+  case '(':
+    return finish(TokenKind::LeftParen);
+  case ')':
+    return finish(TokenKind::RightParen);
+  case '*':
+    return finish(TokenKind::Star);
+  case '+':
+    return finish(TokenKind::Plus);
+  case ',':
+    return finish(TokenKind::Comma);
+  case '-':
+    return finish(TokenKind::Minus);
+  case '/':
+    return finish(TokenKind::Slash);
+  case ':':
+    return finish(TokenKind::Colon);
+  case ';':
+    return finish(TokenKind::SemicolonComment);
+  case '?':
+    return finish(TokenKind::Question);
+  case '@':
+    return finish(TokenKind::At);
+  case '^':
+    return finish(TokenKind::Caret);
+  case '{':
+    return finish(TokenKind::LeftBrace);
+  case '}':
+    return finish(TokenKind::RightBrace);
+  case '~':
+    return finish(TokenKind::Tilde);
+  default:
+    return scanOther();
+  }
+}
+
+const Token *TextScanner::scan() {
+  const int c = readChar();
+  if (c == '/') {
+    const int after = readChar();
+    if (after == '/' || after == '*')
+      return scanComment(after);
+    unreadChar(after);
+    return finish(TokenKind::Slash);
+  }
+  if (c == ';')
+    return scanSemicolonComment();
+  unreadChar(c);
+  return TokenScanner::scan();
+}
+
+const Token *TokenScanner::scanComment(int second) {
+  if (second == '/') {
+    int c = readChar();
+    while (c != '\n' && c >= 0)
+      c = readChar();
+    unreadChar(c);
+    return finish(TokenKind::Comment);
+  }
+  if (second != '*')
+    raiseInternal(kModule, 2);
+  for (;;) {
+    int c = readChar();
+    if (c < 0)
+      raiseFatal(MessageId::Fatal160);
+    if (c == '*') {
+      c = readChar();
+      if (c == '/')
+        return finish(TokenKind::Comment);
+      unreadChar(c);
+    }
+  }
+}
+
+const Token *TokenScanner::scanSemicolonComment() {
+  int c = readChar();
+  while (c != '\n' && c >= 0)
+    c = readChar();
+  unreadChar(c);
+  return finish(TokenKind::SemicolonComment);
+}
+
+TokenVector scanTokens(std::string_view text, int32_t charset) {
+  StringSource source{std::string(text)};
+  TokenScanner scanner(source, charset);
+  TokenVector tokens;
+  while (const Token *token = scanner.next())
+    tokens.push_back(token);
+  return tokens;
+}
+
+} // namespace kolma

@@ -1,0 +1,126 @@
+// Tokens: the interned (text, kind) pairs that everything kolma reads is
+// cut into, the character classes of the lexical rules, and the conversions
+// between number text and values.
+//
+// A token is nothing but its exact source text and its kind. One Token
+// object exists per distinct text for the whole run, so tokens compare by
+// pointer and a line is a vector of pointers. The interning table is a hash
+// table keyed by the text; it owns the tokens until clearTokens().
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kolma {
+
+enum class TokenKind : int32_t {
+#define KOLMA_TOKEN_KIND(name, number, spelling) name = number,
+#include "text/token_kinds.def"
+#undef KOLMA_TOKEN_KIND
+};
+
+static_assert(static_cast<int32_t>(TokenKind::Number) == 2);
+static_assert(static_cast<int32_t>(TokenKind::Minus) == 5);
+static_assert(static_cast<int32_t>(TokenKind::Question) == 27);
+static_assert(static_cast<int32_t>(TokenKind::At) == 36);
+static_assert(static_cast<int32_t>(TokenKind::Blank) == 37);
+static_assert(static_cast<int32_t>(TokenKind::Newline) == 38);
+static_assert(static_cast<int32_t>(TokenKind::SemicolonComment) == 39);
+static_assert(static_cast<int32_t>(TokenKind::Other) == 41);
+
+// The fixed spelling of an operator or punctuation kind; empty for the
+// kinds whose text varies.
+std::string_view tokenKindSpelling(TokenKind kind);
+
+class Token {
+public:
+  Token(std::string text, TokenKind kind) : text_(std::move(text)), kind_(kind) {}
+  Token(const Token &) = delete;
+  Token &operator=(const Token &) = delete;
+
+  const std::string &text() const { return text_; }
+  TokenKind kind() const { return kind_; }
+  bool is(TokenKind kind) const { return kind_ == kind; }
+  size_t length() const { return text_.size(); }
+
+private:
+  std::string text_;
+  TokenKind kind_;
+};
+
+using TokenVector = std::vector<const Token *>;
+
+// The interning table. Lookups are by the text only and allocate nothing;
+// a new text allocates its Token once.
+class TokenTable {
+public:
+  TokenTable() = default;
+  TokenTable(const TokenTable &) = delete;
+  TokenTable &operator=(const TokenTable &) = delete;
+
+  // The token for the text, created with the kind when the text is new.
+  // A text already interned with another kind is an internal error (the
+  // text is first written to standard output).
+  const Token *intern(std::string_view text, TokenKind kind);
+  // The token for the text, or null when it was never interned.
+  const Token *find(std::string_view text) const;
+  size_t size() const { return tokens_.size(); }
+  void clear();
+
+private:
+  std::deque<Token> tokens_;
+  std::unordered_map<std::string_view, const Token *> index_;
+};
+
+TokenTable &tokenTable();
+
+const Token *intern(std::string_view text, TokenKind kind);
+// The three shared tokens, interned on first use and cached: "\n" (kind
+// 38), " " (kind 37) and "?" (kind 27).
+const Token *newlineToken();
+const Token *blankToken();
+const Token *questionToken();
+// Destroys every token and forgets the cached shared tokens (end of run).
+void clearTokens();
+
+// Base codes of numberToken (the encoding of --base-number).
+inline constexpr int32_t kNumberBaseOctal = 0;
+inline constexpr int32_t kNumberBaseDecimal = 1;
+inline constexpr int32_t kNumberBaseHexadecimal = 2;
+
+// The number token (kind 2) for a value: octal with a leading "0",
+// hexadecimal with "0x" and lowercase digits, decimal plain. A value whose
+// upper 32 bits are negative is written as the signed 32-bit value of its
+// lower half, any other as the unsigned 32-bit value of its lower half.
+// Another base is an internal error.
+const Token *numberToken(int64_t value, int32_t base);
+
+// Converts number text ("0x1F", "0b101", "0y11", "017", "42", with an
+// optional sign) to a value accumulated in 64 bits. Invalid text raises
+// Error 241. With `overflow` given, the flag is set (never cleared) when
+// the value leaves -2,147,483,648 to 4,294,967,295, and an octal prefix on
+// a decimal number ("09") records Warning 541.
+int64_t parseNumber(std::string_view text, bool *overflow = nullptr);
+
+// Character classes on single byte values (0 to 255; -1 is the end of the
+// input and belongs to no class). Letters are ASCII only.
+inline bool isLetterChar(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool isIdentifierStart(int c) { return c == '_' || isLetterChar(c); }
+inline bool isDigitChar(int c) { return c >= '0' && c <= '9'; }
+inline bool isBlank(int c) { return c == ' ' || c == '\t'; }
+inline bool isSign(int c) { return c == '+' || c == '-'; }
+// First byte of a Shift-JIS double-byte character.
+inline bool isLeadByte(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Not a letter, digit, "_", blank, line feed, end of input or operator
+// character.
+bool isOtherChar(int c);
+
+// ASCII case conversion of every byte, in place.
+void toUpperString(std::string &text);
+void toLowerString(std::string &text);
+
+} // namespace kolma
