@@ -1,2 +1,21 @@
-// vexdrv: the assembler driver of the 460 tool chain.
-int main() { return 0; }
+// vexdrv: the assembler driver of the 460 tool chain. It reads its options,
+// plans the phases of each input file and runs the phase tools one after
+// another as child processes.
+#include "driver.h"
+#include "message.h"
+#include "platform.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv) {
+  using namespace vexdrv;
+  installSignalHandlers();
+  readEnvironment();
+  if (argc < 2)
+    printUsage();
+  findToolDirectories();
+  createTemporaryFiles();
+  parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  finishRun(runPhases());
+}

@@ -1,0 +1,98 @@
+// Start-up: the environment, the configuration directory with the banner and
+// help texts, the directories the tools are started from, and the temporary
+// files that carry results between the phases.
+#include "driver.h"
+#include "message.h"
+#include "platform.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace vexdrv {
+namespace {
+
+constexpr const char *kBannerTitle = "VEXA-460 Assembler (32)  ";
+constexpr const char *kDriverVersion = "Driver Version 1.1b ";
+constexpr const char *kBannerNotice = "Copyright (C) ORVANE Microsystems. All rights reserved.";
+
+std::optional<std::string> homeValue(const char *name) {
+  std::optional<std::string> value = environmentValue(name);
+  if (value && value->size() > 1 && value->back() == '/')
+    value->pop_back();
+  return value;
+}
+
+std::string configurationFile(const char *name) { return gDriver.configDirectory + name; }
+
+std::string makeTemporary(const std::string &directory, const char *stem) {
+  std::string pattern = directory;
+  if (pattern.back() != '/')
+    pattern += '/';
+  pattern += stem;
+  pattern += "XXXXXX";
+  std::optional<std::string> name = createTemporaryFile(pattern);
+  if (!name)
+    fatal(MessageId::Fatal020, pattern);
+  return *name;
+}
+
+} // namespace
+
+void readEnvironment() {
+  DriverState &d = gDriver;
+  d.qhome = homeValue("QHOME");
+  d.qhome460 = homeValue("QHOME460");
+  d.tmp = environmentValue("TMP");
+  d.optionFile = environmentValue("VEXDRV");
+  d.configDirectory = "./etc/";
+  for (const std::optional<std::string> &home : {d.qhome, d.qhome460}) {
+    if (home && isRegularFile(*home + "/etc/vexdrv.env"))
+      d.configDirectory = *home + "/etc/";
+  }
+}
+
+void printBanner() {
+  std::string path = configurationFile("vexdrv.env");
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    fatal(MessageId::Fatal020, path);
+  std::string version;
+  std::getline(file, version);
+  if (!version.empty() && version.back() == '\r')
+    version.pop_back();
+  std::cout << kBannerTitle << version << '\n';
+  if (gDriver.has(OptionId::V))
+    std::cout << kDriverVersion << '\n';
+  std::cout << kBannerNotice << "\n\n";
+}
+
+void printUsage() {
+  printBanner();
+  std::string path = configurationFile("vexdrv.hlp");
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    fatal(MessageId::Fatal020, path);
+  std::cout << file.rdbuf();
+  finishRun(0);
+}
+
+void findToolDirectories() {
+  DriverState &d = gDriver;
+  for (int tool = 0; tool < kToolCount; ++tool) {
+    d.toolDirectories[tool] = "./";
+    for (const std::optional<std::string> &home : {d.qhome, d.qhome460}) {
+      if (home && isExecutableFile(*home + "/bin/" + kToolNames[tool]))
+        d.toolDirectories[tool] = *home + "/bin/";
+    }
+  }
+}
+
+void createTemporaryFiles() {
+  DriverState &d = gDriver;
+  std::string directory = d.tmp.value_or(".");
+  d.firstTemporary = makeTemporary(directory, "TE");
+  d.secondTemporary = makeTemporary(directory, "TE");
+  d.thirdTemporary = makeTemporary(directory, "TF");
+}
+
+} // namespace vexdrv

@@ -1,0 +1,7 @@
+#include "driver.h"
+
+namespace vexdrv {
+
+DriverState gDriver;
+
+} // namespace vexdrv
