@@ -1,26 +1,234 @@
+// Operand classification for the macro processor's CPU built-ins.
+//
+// typeOf tries, in order: nothing left after trimming one blank at each end
+// (other), a constant expression (number), a register name (register), a
+// call of a memory operator (the operator's own type code), an offset with a
+// parenthesized register base (memory), else other. For example on a RISC
+// CPU:
+//   1+2      -> number      r5, R5   -> register
+//   hi(x)    -> 5           16(sp)   -> memory     16(x) -> other
+// The operator test compares the operator's name with the start of the
+// operand's text only, and walks the operators in name order, so high(x) is
+// read as a call of hi where the CPU has one.
+//
+// The trial parses (expression, operator call, memory operand) never report
+// anything: a message raised while they read only means "no".
 #include "arch/architecture.h"
 
 #include <memory>
 
 #include "app/error.h"
+#include "app/option.h"
+#include "arch/cisc_spec.h"
+#include "arch/nq_spec.h"
+#include "symbols/evaluator.h"
+#include "symbols/symbol.h"
+#include "symbols/symbol_table.h"
+#include "text/token_stream.h"
 
 namespace kolma {
 
 namespace {
+
 std::unique_ptr<Architecture> current;
-} // namespace
 
-Architecture::~Architecture() = default;
+constexpr std::string_view kModule = "architecture";
 
-void createArchitecture(int32_t cpuId) {
-  if (cpuId < 0 || cpuId > 6)
-    raiseInternal("architecture", 1);
-  current = std::make_unique<Architecture>(cpuId);
+// The operand without one blank token at each end.
+TokenVector trimmed(const TokenVector &tokens) {
+  auto first = tokens.begin();
+  auto last = tokens.end();
+  if (first != last && (*first)->is(TokenKind::Blank))
+    ++first;
+  if (first != last && (*(last - 1))->is(TokenKind::Blank))
+    --last;
+  return TokenVector(first, last);
 }
 
-Architecture& currentArchitecture() {
+std::string concatenated(const TokenVector &tokens) {
+  std::string text;
+  for (const Token *token : tokens)
+    text += token->text();
+  return text;
+}
+
+} // namespace
+
+Architecture::Architecture() = default;
+Architecture::~Architecture() = default;
+
+void Architecture::addPredefinedSymbols(std::span<const PredefinedSpec> specs) {
+  predefinedSymbols_.insert(predefinedSymbols_.end(), specs.begin(), specs.end());
+}
+
+void Architecture::definePredefinedSymbol(SymbolTable &table, const PredefinedSpec &spec) {
+  const TokenVector replacement{intern(spec.value, TokenKind::Number)};
+  table.add(makePredefined(std::string(spec.name), replacement));
+}
+
+void Architecture::registerPredefinedSymbols(SymbolTable &table) {
+  for (const PredefinedSpec &spec : predefinedSymbols_)
+    definePredefinedSymbol(table, spec);
+  if (options().isSet(OptFpu))
+    definePredefinedSymbol(table, PredefinedSpec{"__FPU__", "1"});
+}
+
+void Architecture::addRegisters(std::span<const RegisterSpec> specs, bool newNotation) {
+  for (const RegisterSpec &spec : specs) {
+    std::string name(newNotation ? spec.newName : spec.name);
+    registerNumbers_.emplace(name, spec.number);
+    if (!newNotation) {
+      std::string upper = name;
+      toUpperString(upper);
+      registerNumbers_.emplace(upper, spec.number);
+    }
+    // The first name of a number stays: ?nextreg never produces an alias.
+    registerNames_.emplace(spec.number, name);
+  }
+}
+
+void Architecture::addDelaySlotBranches(std::span<const std::string_view> mnemonics) {
+  for (std::string_view mnemonic : mnemonics)
+    delaySlotBranches_.emplace(mnemonic);
+}
+
+void Architecture::addOperatorSpecs(std::span<const OperatorSpec> specs) {
+  for (const OperatorSpec &spec : specs)
+    operatorSpecs_.emplace(std::string(spec.name), spec);
+}
+
+bool Architecture::isRegister(std::string_view name) const {
+  return registerNumbers_.find(name) != registerNumbers_.end();
+}
+
+int32_t Architecture::registerNumber(std::string_view name) const {
+  auto found = registerNumbers_.find(name);
+  return found == registerNumbers_.end() ? otherCode() : found->second;
+}
+
+bool Architecture::isDelaySlotBranch(std::string_view mnemonic) const {
+  return delaySlotBranches_.find(mnemonic) != delaySlotBranches_.end();
+}
+
+void Architecture::nextRegister(std::string_view name, std::string &result) const {
+  auto found = registerNumbers_.find(name);
+  if (found == registerNumbers_.end()) {
+    result = name;
+    return;
+  }
+  int32_t next = found->second + 1;
+  if (next > maxRegisterNumber_)
+    next = 0;
+  auto named = registerNames_.find(next);
+  if (named == registerNames_.end())
+    raiseInternal(kModule, 1);
+  result = named->second;
+}
+
+bool Architecture::isConstantExpression(const TokenVector &tokens) const {
+  TokenBuffer buffer(tokens);
+  MacroprocessExpressionEvaluator evaluator(buffer);
+  evaluator.setQuiet();
+  try {
+    int64_t value = 0;
+    evaluator.evaluate(value);
+  } catch (const RaisedMessage &) {
+    return false;
+  }
+  return true;
+}
+
+bool Architecture::isMemoryOperand(const TokenVector &tokens) const {
+  TokenBuffer buffer(trimmed(tokens));
+  OffsetBaseParser parser(buffer);
+  TokenVector offset;
+  TokenVector base;
+  if (!parser.split(offset, base))
+    return false;
+  return isRegister(concatenated(trimmed(base)));
+}
+
+int32_t Architecture::operatorSign(const TokenVector &tokens) const {
+  if (tokens.empty())
+    return otherCode();
+  auto found = operatorSpecs_.find(tokens.front()->text());
+  if (found == operatorSpecs_.end())
+    return otherCode();
+  TokenBuffer buffer(tokens);
+  OperatorParser parser(buffer);
+  return parser.parse(found->second) ? found->second.signCode : otherCode();
+}
+
+int32_t Architecture::typeOf(const TokenVector &tokens) const {
+  const TokenVector operand = trimmed(tokens);
+  if (operand.empty())
+    return otherCode();
+  if (isConstantExpression(operand))
+    return numberCode();
+  const std::string text = concatenated(operand);
+  if (isRegister(text))
+    return registerCode();
+  for (const auto &[name, spec] : operatorSpecs_) {
+    if (!text.starts_with(name))
+      continue;
+    TokenBuffer buffer(operand);
+    OperatorParser parser(buffer);
+    if (parser.parse(spec))
+      return spec.typeCode;
+  }
+  if (isMemoryOperand(operand))
+    return memoryCode();
+  return otherCode();
+}
+
+Architecture::OperatorParser::OperatorParser(TokenStream &source)
+    : TokenStreamParsingFramework(source) {}
+
+Architecture::OperatorParser::~OperatorParser() = default;
+
+bool Architecture::OperatorParser::parse(const OperatorSpec &spec) {
+  try {
+    // The identifier's text is not compared: typeOf matches names by prefix.
+    expectNonBlank(TokenKind::Identifier);
+    if (spec.takesArgument != 0) {
+      expectNonBlank(TokenKind::LeftParen);
+      skipParenthesized();
+    }
+    return nextNonBlank() == nullptr;
+  } catch (const RaisedMessage &) {
+    return false;
+  }
+}
+
+void createArchitecture(int32_t cpuId) {
+  switch (cpuId) {
+  case 0: // 6SP
+  case 1: // 6S
+    current = std::make_unique<Nq16Spec>();
+    return;
+  case 2: // 16A
+    current = std::make_unique<Nq16aSpec>();
+    return;
+  case 3:
+    current = std::make_unique<K460Spec>();
+    return;
+  case 4:
+    current = std::make_unique<K350Spec>();
+    return;
+  case 5:
+    current = std::make_unique<K350cSpec>();
+    return;
+  case 6:
+    current = std::make_unique<K350xSpec>();
+    return;
+  default:
+    raiseInternal(kModule, 2);
+  }
+}
+
+Architecture &currentArchitecture() {
   if (!current)
-    raiseInternal("architecture", 2);
+    raiseInternal(kModule, 3);
   return *current;
 }
 
