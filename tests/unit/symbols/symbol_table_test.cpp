@@ -1,0 +1,160 @@
+#include "symbols/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include "symbols/symbol.h"
+#include "test_support.h"
+
+namespace kolma {
+namespace {
+
+using testing::raisedBy;
+
+class SymbolTableTest : public ::testing::Test {
+protected:
+  void TearDown() override { releaseSymbols(); }
+
+  static int32_t warnings() { return messageManager().warningCount(); }
+};
+
+TEST_F(SymbolTableTest, PreprocessorReservedWordsAreCaseSensitive) {
+  SymbolTable table;
+  table.addPreprocessorReservedWords();
+  EXPECT_EQ(table.size(), 11);
+  const std::pair<const char *, int32_t> words[] = {
+      {"define", 0}, {"if", 1},      {"else", 2},  {"elif", 3},   {"endif", 4}, {"error", 5},
+      {"undef", 6},  {"include", 7}, {"ifdef", 8}, {"ifndef", 9}, {"line", 10}};
+  for (const auto &[name, id] : words) {
+    Symbol *symbol = table.lookup(name, true);
+    ASSERT_NE(symbol, nullptr) << name;
+    EXPECT_EQ(symbol->getKind(), SymbolKind::Reserved);
+    EXPECT_EQ(symbol->reservedId(), id) << name;
+  }
+  EXPECT_EQ(table.lookup("DEFINE", true), nullptr);
+  EXPECT_EQ(table.lookup("Define", true), nullptr);
+}
+
+TEST_F(SymbolTableTest, MacroReservedWordsMatchInAnyCaseUserNamesDoNot) {
+  MacroProcessSymbolTable table;
+  table.addMacroProcessorReservedWords();
+  EXPECT_EQ(table.size(), 43);
+  for (const char *spelling : {"ENDM", "Endm", "endm", "eNdM"}) {
+    Symbol *symbol = table.lookup(spelling, true);
+    ASSERT_NE(symbol, nullptr) << spelling;
+    EXPECT_EQ(symbol->reservedId(), 43) << spelling;
+  }
+  const std::pair<const char *, int32_t> words[] = {
+      {"assign", 11},     {"RESTRICT_MACRO", 17}, {"Macro", 21},         {"local", 24},
+      {"Msg_Stdout", 46}, {"labels", 52},         {"OPERATOR_SIGN", 53}, {"elseif", 34}};
+  for (const auto &[name, id] : words) {
+    Symbol *symbol = table.lookup(name, false);
+    ASSERT_NE(symbol, nullptr) << name;
+    EXPECT_EQ(symbol->reservedId(), id) << name;
+  }
+  table.add(makeVariable("Foo", 1));
+  EXPECT_NE(table.lookup("Foo", true), nullptr);
+  EXPECT_EQ(table.lookup("foo", true), nullptr);
+  EXPECT_EQ(table.lookup("FOO", true), nullptr);
+  table.add(makeVariable("foo", 2));
+  EXPECT_EQ(table.lookup("foo", true)->getValue(), 2);
+  EXPECT_EQ(table.lookup("Foo", true)->getValue(), 1);
+  // A name longer than any reserved word is an ordinary look-up.
+  EXPECT_EQ(table.lookup("ENDMXXXXXXXXXXXXXXXXXXXXXX", true), nullptr);
+  EXPECT_EQ(table.lookup("", true), nullptr);
+}
+
+TEST_F(SymbolTableTest, LongNamesAreCutWithWarning660) {
+  const std::string prefix(1024, 'x');
+  SymbolTable table;
+  int32_t before = warnings();
+  Symbol *symbol = makeVariable(prefix + "first", 1);
+  EXPECT_EQ(warnings(), before + 1);
+  table.add(symbol);
+
+  // Names differing only after character 1,024 denote the same symbol.
+  before = warnings();
+  EXPECT_EQ(table.lookup(prefix + "second", true), symbol);
+  EXPECT_EQ(warnings(), before + 1);
+  EXPECT_EQ(table.lookup(prefix + "second", false), symbol);
+  EXPECT_EQ(warnings(), before + 1);
+  // A name of exactly 1,024 characters is not cut and finds it too, silently.
+  EXPECT_EQ(table.lookup(prefix, true), symbol);
+  EXPECT_EQ(warnings(), before + 1);
+  // An over-long name that is not defined: null and no warning.
+  EXPECT_EQ(table.lookup(std::string(2000, 'y'), true), nullptr);
+  EXPECT_EQ(warnings(), before + 1);
+
+  MacroProcessSymbolTable macroTable;
+  macroTable.addMacroProcessorReservedWords();
+  macroTable.add(symbol);
+  EXPECT_EQ(macroTable.lookup(prefix + "third", true), symbol);
+  EXPECT_EQ(warnings(), before + 2);
+}
+
+TEST_F(SymbolTableTest, NoIdentifierLimitKeepsNamesWhole) {
+  testing::NoIdentifierLimit unlimited;
+  const std::string prefix(1024, 'x');
+  const int32_t before = warnings();
+  SymbolTable table;
+  Symbol *symbol = makeVariable(prefix + "first", 1);
+  EXPECT_EQ(symbol->getName().size(), 1029u);
+  table.add(symbol);
+  EXPECT_EQ(table.lookup(prefix + "first", true), symbol);
+  EXPECT_EQ(table.lookup(prefix + "second", true), nullptr);
+  EXPECT_EQ(table.lookup(prefix, true), nullptr);
+  EXPECT_EQ(warnings(), before);
+}
+
+TEST_F(SymbolTableTest, AddRemoveAndCounts) {
+  SymbolTable table;
+  table.addPreprocessorReservedWords();
+  table.add(makePredefined("__TRUE__", testing::tokensOf("1")));
+  table.markBase();
+  EXPECT_EQ(table.userCount(), 0);
+  Symbol *a = makePreprocessObject("A", testing::tokensOf("1"));
+  Symbol *b = makePreprocessObject("B", testing::tokensOf("2"));
+  table.addAll({a, b});
+  EXPECT_EQ(table.size(), 14);
+  EXPECT_EQ(table.userCount(), 2);
+
+  table.remove(a);
+  EXPECT_EQ(table.lookup("A", true), nullptr);
+  EXPECT_EQ(table.userCount(), 1);
+  // The symbol outlives its entry and may be entered again.
+  EXPECT_EQ(a->getName(), "A");
+  table.add(a);
+  EXPECT_EQ(table.lookup("A", true), a);
+
+  // A second symbol of a present name, or removing a symbol that is not the
+  // stored one, is an internal error.
+  for (auto call :
+       std::vector<std::function<void()>>{[&] { table.add(makePreprocessObject("A", {})); },
+                                          [&] { table.remove(makePreprocessObject("B", {})); },
+                                          [&] { table.remove(makePreprocessObject("C", {})); }}) {
+    auto raised = raisedBy(call);
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->kind, MessageKind::Internal);
+  }
+}
+
+TEST_F(SymbolTableTest, EqualsNeedsEqualEntriesUnderEveryName) {
+  auto fill = [](SymbolTable &table, std::vector<std::pair<std::string, int32_t>> entries) {
+    for (const auto &[name, index] : entries)
+      table.add(makeParameter(name, index));
+  };
+  SymbolTable first, same, reordered, other, smaller;
+  fill(first, {{"a", 0}, {"b", 1}});
+  fill(same, {{"b", 1}, {"a", 0}});
+  fill(reordered, {{"a", 1}, {"b", 0}});
+  fill(other, {{"a", 0}, {"c", 1}});
+  fill(smaller, {{"a", 0}});
+  EXPECT_TRUE(first.equals(same));
+  EXPECT_FALSE(first.equals(reordered));
+  EXPECT_FALSE(first.equals(other));
+  EXPECT_FALSE(first.equals(smaller));
+  EXPECT_FALSE(smaller.equals(first));
+  EXPECT_TRUE(SymbolTable().equals(SymbolTable()));
+}
+
+} // namespace
+} // namespace kolma
