@@ -1,0 +1,239 @@
+// The operations of the CPU description base: operand classification
+// (typeOf), operator signs, the next register and the operator-call parser,
+// run on the CPUs whose tables give them something to find.
+#include "arch_test_support.h"
+
+namespace kolma::test {
+namespace {
+
+struct OperandCase {
+  std::string operand;
+  int32_t expected;
+};
+
+using ArchitectureTest = ArchTest;
+
+TEST_F(ArchitectureTest, TypeOfOnRiscWithClassicRegisterNames) {
+  const std::vector<OperandCase> cases = {
+      // Nothing left after dropping the blanks at the ends.
+      {"", 255},
+      {" ", 255},
+      {"\t \t", 255},
+      // Constant expressions.
+      {"1+2", 1},
+      {" 1 + 2 ", 1},
+      {"0x10", 1},
+      {"'A'", 1},
+      {"(3)*4", 1},
+      {"09", 1},
+      // An evaluation error means "not a constant"; nothing else matches.
+      {"1/0", 255},
+      // Registers, both cases of the classic names; the new notation is
+      // not registered.
+      {"r5", 2},
+      {"R5", 2},
+      {" r5 ", 2},
+      {"sp", 2},
+      {"RA", 2},
+      {"$5", 255},
+      {"r32", 255},
+      {"x", 255},
+      // Operator calls answer the operator's own type code.
+      {"hi(x)", 5},
+      {"lo (a+1)", 5},
+      {"sdaoff(x)", 5},
+      {"base16off(x)", 5},
+      {"sizeof(x)", 6},
+      {"startofbase(sec)", 6},
+      {"__gp", 6},
+      {"fims(a)", 255},
+      {"hi(16(sp))", 5},
+      // The name is compared as a prefix only.
+      {"high(x)", 5},
+      {"__gpx", 6},
+      {"sizeofx(y)", 6},
+      // Not a whole call.
+      {"hi", 255},
+      {"hi(x)+1", 255},
+      {"sizeof(x) 1", 255},
+      {"hi(x", 255},
+      // __gp takes no operand: with one it is an offset and a base.
+      {"__gp(sp)", 3},
+      // Memory operands: an offset and a parenthesized register.
+      {"16(sp)", 3},
+      {"16 ( sp ) ", 3},
+      {"(a+1)(r3)", 3},
+      {"x+4(R31)", 3},
+      {"16(x)", 255},
+      {"16($5)", 255},
+      {"(r5)", 255},
+      {"16(sp)+1", 255},
+  };
+  Architecture &arch = build({"-T", "16A"});
+  for (const OperandCase &c : cases)
+    EXPECT_EQ(arch.typeOf(operand(c.operand)), c.expected) << "'" << c.operand << "'";
+  // The trial evaluation is quiet: 09 gives no octal-prefix warning.
+  EXPECT_EQ(messageManager().warningCount(), 0);
+  EXPECT_EQ(messageManager().errorCount(), 0);
+}
+
+TEST_F(ArchitectureTest, TypeOfOperandMadeOnlyOfBlankTokens) {
+  Architecture &arch = build({"-T", "16A"});
+  const Token *blank = intern("  ", TokenKind::Blank);
+  EXPECT_EQ(arch.typeOf({blank, blank}), 255);
+  EXPECT_EQ(arch.typeOf({blank, blank, blank}), 255);
+  EXPECT_EQ(arch.typeOf({}), 255);
+}
+
+TEST_F(ArchitectureTest, TypeOfWithNewRegisterNameNotation) {
+  const std::vector<OperandCase> cases = {
+      {"$5", 2},      {"$SP", 2},       {" $31 ", 2},    {"r5", 255},  {"R5", 255}, {"sp", 255},
+      {"16($SP)", 3}, {"-4( $30 )", 3}, {"16(sp)", 255}, {"hi(x)", 5}, {"7", 1},
+  };
+  Architecture &arch = build({"-T", "6S", "--new-regname-notation"});
+  for (const OperandCase &c : cases)
+    EXPECT_EQ(arch.typeOf(operand(c.operand)), c.expected) << "'" << c.operand << "'";
+}
+
+TEST_F(ArchitectureTest, TypeOfOnCiscUsesTheCiscCodes) {
+  struct Case {
+    std::string tValue;
+    std::string operand;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"460", "1+2", 1},
+      {"460", "sizeof(x)", 0},  // the CISC operator table's type code
+      {"460", "sizeofx(x)", 0}, // prefix rule
+      {"460", "r5", 255},       // no registers
+      {"460", "16(sp)", 255},   // no memory code
+      {"460", "code_addr(x)", 255},
+      {"350C", "code_addr(x)", 0},
+      {"350X", "fimxl(a)", 0},
+      {"350", "", 255},
+  };
+  for (const Case &c : cases) {
+    Architecture &arch = build({"-T", c.tValue});
+    EXPECT_EQ(arch.typeOf(operand(c.operand)), c.expected)
+        << "-T " << c.tValue << " '" << c.operand << "'";
+  }
+}
+
+TEST_F(ArchitectureTest, OperatorSign) {
+  struct Case {
+    std::string tValue;
+    std::string operand;
+    int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"16A", "sizeof(x)", 2},
+      {"16A", "sdaoff(x)", 1},
+      {"16A", "pcoff( a + 4 )", 1},
+      {"16A", "baseoff(x)", 255},
+      {"16A", "hi(x)", 2},
+      {"16A", "__gp", 255},
+      {"16A", "sizeof(x)+1", 255},
+      {"16A", "sizeof", 255},
+      {"16A", "sizeof(x", 255},
+      {"16A", "", 255},
+      {"16A", "foo(x)", 255},
+      // The first token is looked up exactly: no prefix rule here.
+      {"16A", "high(x)", 255},
+      {"16A", " sizeof(x)", 255},
+      {"6S", "base16off(x)", 1},
+      {"460", "sizeof(x)", 2},
+      {"460", "fims(a)", 2},
+      {"460", "foo", 255},
+      {"460", "sizeof(x)+1", 255},
+      {"460", "sizeof", 255},
+      {"460", "sdaoff(x)", 255},
+      {"460", "code_addr(x)", 255},
+      {"350C", "code_addr(x)", 2},
+      {"350", "startof(s)", 2},
+  };
+  for (const Case &c : cases) {
+    Architecture &arch = build({"-T", c.tValue});
+    EXPECT_EQ(arch.operatorSign(operand(c.operand)), c.expected)
+        << "-T " << c.tValue << " '" << c.operand << "'";
+  }
+}
+
+TEST_F(ArchitectureTest, NextRegister) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"-T", "16A"}, "r31", "r0"},
+      {{"-T", "16A"}, "ra", "r0"},
+      {{"-T", "16A"}, "RA", "r0"},
+      {{"-T", "16A"}, "sp", "r30"},
+      {{"-T", "16A"}, "gp", "r29"},
+      {{"-T", "16A"}, "r0", "r1"},
+      {{"-T", "16A"}, "R5", "r6"},
+      {{"-T", "16A"}, "foo", "foo"},
+      {{"-T", "16A"}, "$5", "$5"},
+      {{"-T", "16A"}, "", ""},
+      {{"-T", "6S", "--new-regname-notation"}, "$31", "$0"},
+      {{"-T", "6S", "--new-regname-notation"}, "$RA", "$0"},
+      {{"-T", "6S", "--new-regname-notation"}, "$SP", "$30"},
+      {{"-T", "6S", "--new-regname-notation"}, "r5", "r5"},
+      {{"-T", "460"}, "r5", "r5"},
+  };
+  for (const Case &c : cases) {
+    Architecture &arch = build(c.words);
+    std::string result = "stale";
+    arch.nextRegister(c.name, result);
+    EXPECT_EQ(result, c.expected) << ::testing::PrintToString(c.words) << " " << c.name;
+  }
+}
+
+TEST_F(ArchitectureTest, ConstantAndMemoryOperandQueries) {
+  Architecture &arch = build({"-T", "16A"});
+  EXPECT_TRUE(arch.isConstantExpression(operand("1 << 4")));
+  EXPECT_FALSE(arch.isConstantExpression(operand("")));
+  EXPECT_FALSE(arch.isConstantExpression(operand("1 ? 2 : 3")));
+  EXPECT_FALSE(arch.isConstantExpression(operand("x")));
+  EXPECT_TRUE(arch.isMemoryOperand(operand(" 0(r1) ")));
+  EXPECT_TRUE(arch.isMemoryOperand(operand("a(b)(sp)")));
+  EXPECT_FALSE(arch.isMemoryOperand(operand("(sp)")));
+  EXPECT_FALSE(arch.isMemoryOperand(operand("4(sp")));
+  EXPECT_FALSE(arch.isMemoryOperand(operand("4(sp) x")));
+  EXPECT_EQ(messageManager().errorCount(), 0);
+}
+
+TEST_F(ArchitectureTest, OperatorParser) {
+  const OperatorSpec withOperand{"sizeof", 1, kTypeOperand32, kSignUnsigned};
+  const OperatorSpec bare{"__gp", 0, kTypeOperand32, kSignOther};
+  struct Case {
+    std::string text;
+    const OperatorSpec *spec;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"sizeof(x)", &withOperand, true},
+      {" sizeof ( a , (b) ) ", &withOperand, true},
+      // The identifier's text is not compared with the operator's name.
+      {"other(x)", &withOperand, true},
+      {"sizeof", &withOperand, false},
+      {"sizeof(x)+1", &withOperand, false},
+      {"sizeof(x", &withOperand, false},
+      {"sizeof(x\n)", &withOperand, false},
+      {"sizeof x", &withOperand, false},
+      {"12(x)", &withOperand, false},
+      {"", &withOperand, false},
+      {"__gp", &bare, true},
+      {"__gp ", &bare, true},
+      {"__gp(x)", &bare, false},
+      {"(x)", &bare, false},
+  };
+  for (const Case &c : cases) {
+    TokenBuffer buffer(operand(c.text));
+    Architecture::OperatorParser parser(buffer);
+    EXPECT_EQ(parser.parse(*c.spec), c.accepted) << "'" << c.text << "'";
+  }
+}
+
+} // namespace
+} // namespace kolma::test
