@@ -190,10 +190,11 @@ int linkStep() {
   DriverState &d = gDriver;
   std::string base = baseName(*d.firstInput);
   std::string output = d.outputName.value_or(base + (d.has(OptionId::GF) ? ".abf" : ".abs"));
-  if (d.outputName)
-    for (const std::string &input : d.linkInputs)
-      if (input == *d.outputName)
-        fatal(MessageId::Fatal103, input);
+  // The link output must not overwrite one of its inputs, whether it was
+  // named with -o or is the default name.
+  for (const std::string &input : d.linkInputs)
+    if (input == output)
+      fatal(MessageId::Fatal103, input);
   if (d.sources.size() > 1 && !d.has(OptionId::Dollar))
     std::cout << "link:\n";
   std::vector<std::string> words;
