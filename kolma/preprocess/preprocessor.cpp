@@ -1,7 +1,465 @@
+// The '#' preprocessor's line loop and its directives other than #include
+// (include_search.cpp) and the expansion of calls (preprocess_expander.cpp).
+// The algorithm is described in preprocessor.h.
 #include "preprocess/preprocessor.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "app/option.h"
+#include "arch/architecture.h"
+#include "symbols/evaluator.h"
+#include "symbols/symbol.h"
+#include "symbols/symbol_table.h"
 
 namespace kolma {
 
-void runPreprocessingPass(Text&, int32_t) {}
+namespace {
+
+constexpr std::string_view kModule = "preprocessor";
+
+PreprocessCounters counters;
+
+// Runs `read`; a syntax error (Error 240) raised by it is raised as the
+// directive's own error instead. Other messages pass unchanged.
+template <typename Read> auto translatingSyntaxError(MessageId directiveError, Read &&read) {
+  try {
+    return read();
+  } catch (const RaisedMessage &raised) {
+    if (raised.message->index() == static_cast<int32_t>(MessageId::Error240))
+      raiseError(directiveError);
+    throw;
+  }
+}
+
+PreprocessorWord wordOf(const Symbol *reserved) {
+  return static_cast<PreprocessorWord>(reserved->reservedId());
+}
+
+bool isWord(const Symbol *reserved, PreprocessorWord word) {
+  return reserved != nullptr && wordOf(reserved) == word;
+}
+
+} // namespace
+
+PreprocessCounters &preprocessCounters() { return counters; }
+
+Preprocessor::~Preprocessor() = default;
+
+// ---------------------------------------------------------------- line loop
+
+void Preprocessor::processAll() {
+  if (Symbol *stray = processLines())
+    raiseFatal(MessageId::Fatal086, "#" + stray->getName());
+}
+
+Symbol *Preprocessor::processLines() {
+  startLine(input_->currentLine());
+  const Token *first = next();
+  while (first != nullptr) {
+    if (currentLine_ != nullptr && currentLine_->length() > kMaxLineLength)
+      raiseFatal(MessageId::Fatal040);
+    const Recognition line = recogniseDirective(first);
+    if (line.kind == LineKind::EndOfInput)
+      return nullptr;
+    if (line.kind == LineKind::GroupEnd)
+      return line.word;
+    handleLine(line);
+    startLine(input_->currentLine());
+    first = next();
+  }
+  return nullptr;
+}
+
+Preprocessor::Recognition Preprocessor::recogniseDirective(const Token *first) {
+  if (!atLineStart_)
+    return {LineKind::Ordinary, first, nullptr};
+  unget(first);
+  input_->cursorPosition(mark_);
+  first = nextNonBlank();
+  if (first == nullptr)
+    return {LineKind::EndOfInput, nullptr, nullptr};
+  if (!first->is(TokenKind::Hash))
+    return {LineKind::Ordinary, first, nullptr};
+  const Token *name = nextNonBlank();
+  if (name == nullptr)
+    return {LineKind::EndOfInput, nullptr, nullptr};
+  if (!name->is(TokenKind::Identifier))
+    return {LineKind::Ordinary, name, nullptr};
+  // Only the main table decides: a directive name is never a macro.
+  Symbol *word = symbols().lookup(name->text(), false);
+  if (word == nullptr || !word->is(SymbolKind::Reserved))
+    return {LineKind::Ordinary, name, nullptr};
+  switch (wordOf(word)) {
+  case PreprocessorWord::Else:
+  case PreprocessorWord::Elif:
+  case PreprocessorWord::Endif:
+    return {LineKind::GroupEnd, nullptr, word};
+  default:
+    return {LineKind::Directive, nullptr, word};
+  }
+}
+
+void Preprocessor::handleLine(const Recognition &line) {
+  try {
+    if (line.kind == LineKind::Directive)
+      dispatchDirective(wordOf(line.word));
+    else
+      processPlainLine(line.first);
+  } catch (const RaisedMessage &raised) {
+    if (!abandonsLine(raised))
+      throw;
+    abandonLine(raised.message);
+  }
+}
+
+void Preprocessor::dispatchDirective(PreprocessorWord word) {
+  switch (word) {
+  case PreprocessorWord::Define:
+    return defineDirective();
+  case PreprocessorWord::If:
+  case PreprocessorWord::Ifdef:
+  case PreprocessorWord::Ifndef:
+    return conditionalConstruct(word);
+  case PreprocessorWord::Error:
+    return errorDirective();
+  case PreprocessorWord::Undef:
+    return undefDirective();
+  case PreprocessorWord::Include:
+    return includeDirective();
+  case PreprocessorWord::Line:
+    return lineDirective();
+  default:
+    raiseInternal(kModule, 1);
+  }
+}
+
+void Preprocessor::processPlainLine(const Token *first) {
+  unget(first);
+  if (skipping_) {
+    skipLine();
+    blankCurrentLine();
+    return;
+  }
+  atLineStart_ = false;
+  while (const Token *token = next()) {
+    if (token->is(TokenKind::Newline)) {
+      atLineStart_ = true;
+      return;
+    }
+    if (!token->is(TokenKind::Identifier))
+      continue;
+    if (Symbol *symbol = lookupMacro(token)) {
+      input_->previousPosition(mark_);
+      expandCall(symbol);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- helpers
+
+void Preprocessor::skipDirective() {
+  skipLine();
+  blankCurrentLine();
+}
+
+void Preprocessor::checkLineEnd(std::string_view name) {
+  const Token *token = nextNonBlank();
+  if (token != nullptr && !token->is(TokenKind::Newline)) {
+    reportMessage(makeWarning(MessageId::Warning580, std::string(name)));
+    skipLine();
+  }
+}
+
+void Preprocessor::trimBlanks(TokenVector &tokens) {
+  if (!tokens.empty() && tokens.front()->is(TokenKind::Blank))
+    tokens.erase(tokens.begin());
+  if (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
+    tokens.pop_back();
+}
+
+void Preprocessor::collectReplacement(TokenVector &tokens) {
+  collectRestOfLine(tokens);
+  atLineStart_ = true;
+  trimBlanks(tokens);
+  limitText(tokens, kMaxReplacementLength, MessageId::Warning582);
+}
+
+// ---------------------------------------------------------------- #define, #undef
+
+void Preprocessor::defineDirective() {
+  if (skipping_)
+    return skipDirective();
+  const Token *name = translatingSyntaxError(MessageId::Error281, [this] {
+    expect(TokenKind::Blank);
+    return expectNonBlank(TokenKind::Identifier);
+  });
+  const Token *after = next();
+  TokenVector replacement;
+  Symbol *symbol = nullptr;
+  if (after != nullptr && after->is(TokenKind::LeftParen)) {
+    std::vector<std::string> parameters;
+    translatingSyntaxError(MessageId::Error281, [&] { parseNameList(parameters); });
+    std::unordered_set<std::string_view> seen;
+    for (const std::string &parameter : parameters)
+      if (!seen.insert(parameter).second)
+        raiseError(MessageId::Error295, parameter);
+    collectReplacement(replacement);
+    symbol = makePreprocessFunction(name->text(), parameters, replacement);
+  } else if (after == nullptr || after->is(TokenKind::Newline) || after->is(TokenKind::Blank)) {
+    if (after != nullptr && after->is(TokenKind::Newline))
+      unget(after);
+    collectReplacement(replacement);
+    symbol = makePreprocessObject(name->text(), replacement);
+  } else {
+    raiseError(MessageId::Error281);
+  }
+  defineMacro(symbol);
+  currentLine_->file()->appendListing(currentLine_);
+  skipLine();
+  blankCurrentLine();
+}
+
+void Preprocessor::defineMacro(Symbol *symbol) {
+  if (symbols().userCount() >= kMaxUserMacros)
+    raiseFatal(MessageId::Fatal082);
+  Symbol *existing = symbols().lookup(symbol->getName(), false);
+  if (existing == nullptr) {
+    symbols().add(symbol);
+    return;
+  }
+  if (existing->equals(*symbol))
+    return;
+  switch (existing->getKind()) {
+  case SymbolKind::Reserved:
+    raiseError(MessageId::Error293, existing->getName());
+  case SymbolKind::Predefined:
+    raiseError(MessageId::Error294, existing->getName());
+  default:
+    reportMessage(makeWarning(MessageId::Warning581, existing->getName()));
+    symbols().remove(existing);
+    symbols().add(symbol);
+  }
+}
+
+void Preprocessor::undefDirective() {
+  if (skipping_)
+    return skipDirective();
+  const Token *name = translatingSyntaxError(
+      MessageId::Error288, [this] { return expectNonBlank(TokenKind::Identifier); });
+  if (Symbol *symbol = symbols().lookup(name->text(), true)) {
+    switch (symbol->getKind()) {
+    case SymbolKind::Reserved:
+      raiseError(MessageId::Error296, symbol->getName());
+    case SymbolKind::Predefined:
+      raiseError(MessageId::Error297, symbol->getName());
+    default:
+      symbols().remove(symbol);
+    }
+  }
+  checkLineEnd("#undef");
+  blankCurrentLine();
+}
+
+// ---------------------------------------------------------------- conditionals
+
+void Preprocessor::conditionalConstruct(PreprocessorWord word) {
+  if (counters.conditionalDepth >= kMaxConditionalDepth)
+    raiseFatal(MessageId::Fatal083);
+  ++counters.conditionalDepth;
+  openCondition(word);
+  blankCurrentLine();
+  atLineStart_ = true;
+  Symbol *groupEnd = processLines();
+  while (isWord(groupEnd, PreprocessorWord::Elif))
+    groupEnd = elifDirective();
+  if (isWord(groupEnd, PreprocessorWord::Else))
+    groupEnd = elseDirective();
+  if (!isWord(groupEnd, PreprocessorWord::Endif))
+    raiseFatal(MessageId::Fatal080);
+  --counters.conditionalDepth;
+  endifDirective();
+}
+
+void Preprocessor::openCondition(PreprocessorWord word) {
+  conditionStack_.push_back({taken_, skipping_});
+  if (skipping_) {
+    // The whole construct lies in a skipped group: nothing is evaluated.
+    taken_ = false;
+    skipLine();
+    return;
+  }
+  if (word == PreprocessorWord::If) {
+    try {
+      taken_ = evaluateCondition();
+      skipping_ = !taken_;
+    } catch (const RaisedMessage &raised) {
+      if (!abandonsLine(raised))
+        throw;
+      conditionError(raised.message);
+    }
+    return;
+  }
+  const Token *name = nullptr;
+  try {
+    name = expectNonBlank(TokenKind::Identifier);
+  } catch (const RaisedMessage &raised) {
+    if (!abandonsLine(raised))
+      throw;
+    raiseFatal(MessageId::Fatal081);
+  }
+  const Symbol *symbol = symbols().lookup(name->text(), true);
+  if (symbol != nullptr && symbol->is(SymbolKind::Reserved))
+    raiseFatal(MessageId::Fatal081);
+  const bool wanted = (word == PreprocessorWord::Ifdef) == (symbol != nullptr);
+  taken_ = wanted;
+  skipping_ = !wanted;
+  checkLineEnd(word == PreprocessorWord::Ifdef ? "#ifdef" : "#ifndef");
+}
+
+Symbol *Preprocessor::elifDirective() {
+  if (conditionStack_.back().skipping) {
+    skipLine();
+  } else if (taken_) {
+    skipping_ = true;
+    skipLine();
+  } else {
+    try {
+      taken_ = evaluateCondition();
+      skipping_ = !taken_;
+    } catch (const RaisedMessage &raised) {
+      if (!abandonsLine(raised))
+        throw;
+      conditionError(raised.message);
+    }
+  }
+  blankCurrentLine();
+  atLineStart_ = true;
+  return processLines();
+}
+
+Symbol *Preprocessor::elseDirective() {
+  if (conditionStack_.back().skipping) {
+    skipLine();
+  } else {
+    skipping_ = taken_;
+    checkLineEnd("#else");
+  }
+  blankCurrentLine();
+  atLineStart_ = true;
+  return processLines();
+}
+
+void Preprocessor::endifDirective() {
+  const ConditionState outer = conditionStack_.back();
+  conditionStack_.pop_back();
+  taken_ = outer.taken;
+  skipping_ = outer.skipping;
+  if (skipping_)
+    skipLine();
+  else
+    checkLineEnd("#endif");
+  blankCurrentLine();
+}
+
+bool Preprocessor::evaluateCondition() {
+  Position start;
+  input_->cursorPosition(start);
+  input_->skipToLineEnd();
+  input_->cursorPosition(end_);
+  TokenVector tokens;
+  expandRange(Range(start, end_), tokens);
+  // What is still a name after expansion (an undefined name, a function-like
+  // macro without arguments, a reserved word) counts as 0.
+  const Token *zero = intern("0", TokenKind::Number);
+  for (const Token *&token : tokens)
+    if (token->is(TokenKind::Identifier))
+      token = zero;
+  TokenBuffer expression(std::move(tokens));
+  PreprocessExpressionEvaluator evaluator(expression);
+  const int64_t value = evaluator.evaluate();
+  skipLine();
+  return value != 0;
+}
+
+// ---------------------------------------------------------------- #line, #error
+
+void Preprocessor::lineDirective() {
+  if (skipping_)
+    return skipDirective();
+  TokenVector tokens;
+  collectRestOfLine(tokens);
+  atLineStart_ = true;
+  trimBlanks(tokens);
+  expandTokens(tokens);
+  TokenBuffer operands(std::move(tokens));
+  const Token *number = operands.skipBlanks();
+  if (number == nullptr)
+    raiseError(MessageId::Error286);
+  int64_t lineNumber = 0;
+  try {
+    lineNumber = parseNumber(number->text());
+  } catch (const RaisedMessage &raised) {
+    if (!abandonsLine(raised))
+      throw;
+    raiseError(MessageId::Error286);
+  }
+  std::string fileName;
+  if (const Token *file = operands.skipBlanks()) {
+    if (!file->is(TokenKind::String))
+      raiseError(MessageId::Error287);
+    fileName = file->text().substr(1, file->length() - 2);
+    if (operands.skipBlanks() != nullptr)
+      reportMessage(makeWarning(MessageId::Warning580, "#line"));
+  }
+  if (lineNumber < 1 || lineNumber > kMaxSourceLines)
+    raiseError(MessageId::Error286);
+  if (fileName.size() > kMaxLineFileNameLength)
+    raiseFatal(MessageId::Fatal087);
+  input_->text().setOverride(mark_.line + 1, fileName, static_cast<int32_t>(lineNumber));
+  skipLine();
+  blankCurrentLine();
+}
+
+void Preprocessor::errorDirective() {
+  if (skipping_)
+    return skipDirective();
+  unget(nextNonBlank());
+  Position start;
+  input_->cursorPosition(start);
+  input_->skipToLineEnd();
+  input_->cursorPosition(end_);
+  TokenVector tokens;
+  expandRange(Range(start, end_), tokens);
+  std::string text;
+  for (const Token *token : tokens)
+    text += token->text();
+  if (text.size() > kMaxErrorTextLength)
+    raiseFatal(MessageId::Fatal088);
+  raiseError(MessageId::Error285, text);
+}
+
+// ---------------------------------------------------------------- the pass
+
+void runPreprocessingPass(Text &text, int32_t sourceLineCount) {
+  {
+    SymbolTable symbols;
+    SymbolTable activeMacros;
+    symbols.addPreprocessorReservedWords();
+    currentArchitecture().registerPredefinedSymbols(symbols);
+    symbols.markBase();
+    counters = PreprocessCounters{};
+    counters.sourceLineTotal = sourceLineCount;
+    if (sourceLineCount > kMaxSourceLines)
+      raiseFatal(MessageId::Fatal041);
+    TextReference reader(text);
+    Preprocessor preprocessor(symbols, activeMacros);
+    preprocessor.setInput(reader, true);
+    preprocessor.processAll();
+  }
+  // Only after a complete pass: a fatal message keeps its line.
+  messageManager().clearCurrentLine();
+  releaseSymbols();
+}
 
 } // namespace kolma

@@ -1,13 +1,125 @@
-// The # preprocessing pass.
+// The '#' preprocessor: its line loop, its directives and the pass that
+// runs it over the whole text.
+//
+// How the line loop works
+// -----------------------
+// processLines() reads the text line by line. A line whose first non-blank
+// token is '#' followed by a directive name is a directive line; everything
+// else (also "# pragma x", '#' followed by an unknown word) is an ordinary
+// line, whose macro calls are expanded in place. Each directive has one short
+// handler; every handler reads the rest of its line and turns it into an
+// empty line, so the lines after it keep their numbers. A line that raises
+// an error is reported and left as it stands (abandonLine).
+//
+// Conditionals: #if/#ifdef/#ifndef open a construct that calls processLines()
+// once per group; processLines() returns at the #elif, #else or #endif that
+// ends the group. Skipped groups are read too, but their lines only become
+// empty lines, and their nested constructs are only counted:
+//
+//     #ifdef X     X undefined: taken=false skipping=true
+//     #if 1/0      inside a skipped group: not evaluated, no error
+//     #endif #endif  each pops the state pushed by its construct
+//
+// Recursion: a macro is in the active table while its replacement is
+// rescanned (preprocess_expander.h), so it never expands inside its own
+// expansion. An included file is processed by a fresh Preprocessor over the
+// same tables, whose condition state starts empty: a conditional opened in
+// a file must close in it.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "preprocess/processor.h"
 
 namespace kolma {
 
+class Symbol;
 class Text;
+enum class PreprocessorWord : int32_t;
 
-// Runs the preprocessing pass over the whole text store.
-void runPreprocessingPass(Text& text, int32_t sourceLineCount);
+// Limits of the preprocessor.
+inline constexpr int32_t kMaxLineLength = 65536;
+inline constexpr int32_t kMaxSourceLines = 655360;
+inline constexpr int32_t kMaxConditionalDepth = 63;
+inline constexpr int32_t kMaxIncludeDepth = 255;
+inline constexpr int32_t kMaxUserMacros = 65536;
+inline constexpr size_t kMaxReplacementLength = 1024;
+inline constexpr size_t kMaxIncludeNameLength = 1024;
+inline constexpr size_t kMaxLineFileNameLength = 10000;
+inline constexpr size_t kMaxErrorTextLength = 1024;
+
+// The counters shared by every Preprocessor of a pass: the top level, each
+// included file and each rescanned expansion.
+struct PreprocessCounters {
+  int32_t conditionalDepth = 0; // open conditional constructs
+  int32_t includeDepth = 0;     // files being included
+  int32_t sourceLineTotal = 0;  // source lines read so far
+};
+PreprocessCounters &preprocessCounters();
+
+class Preprocessor : public Processor {
+public:
+  using Processor::Processor;
+  ~Preprocessor() override;
+
+  // Processes the input to its end; a stray #else, #elif or #endif is
+  // Fatal 086.
+  void processAll();
+  // Processes lines up to a line holding #else, #elif or #endif (whose
+  // reserved word is returned, the name consumed, the rest of the line
+  // unread) or the end of the input (null).
+  Symbol *processLines();
+
+  // The macro expansion of a token vector / of a range of the input's Text;
+  // the Text is not changed.
+  void expandTokens(TokenVector &tokens);
+  void expandRange(const Range &range, TokenVector &tokens);
+
+private:
+  // What a line turned out to be.
+  enum class LineKind { Ordinary, Directive, GroupEnd, EndOfInput };
+  struct Recognition {
+    LineKind kind;
+    const Token *first; // Ordinary: the token where handling starts
+    Symbol *word;       // Directive, GroupEnd: the reserved word
+  };
+
+  Recognition recogniseDirective(const Token *first);
+  void handleLine(const Recognition &line);
+  void dispatchDirective(PreprocessorWord word);
+  void processPlainLine(const Token *first);
+  // Replaces the call of the symbol at `mark_` in the Text.
+  void expandCall(Symbol *symbol);
+  void replaceCallByExpansion(Symbol *symbol, TokenVector replacement);
+  void replaceCallAndRescan(Symbol *symbol, const TokenVector &replacement);
+
+  // One handler per directive.
+  void defineDirective();
+  void undefDirective();
+  void conditionalConstruct(PreprocessorWord word);
+  Symbol *elifDirective();
+  Symbol *elseDirective();
+  void endifDirective();
+  void lineDirective();
+  void errorDirective();
+  void includeDirective();
+
+  // Helpers of the handlers.
+  void skipDirective();
+  void checkLineEnd(std::string_view name);
+  static void trimBlanks(TokenVector &tokens);
+  void collectReplacement(TokenVector &tokens);
+  void defineMacro(Symbol *symbol);
+  bool evaluateCondition();
+  void openCondition(PreprocessorWord word);
+  void includeFile(const std::string &name, bool quoted);
+  std::string readIncludeName(bool &quoted);
+};
+
+// The preprocessing pass over the whole text store: builds the tables, lets
+// the CPU description add its predefined symbols, checks the main file's
+// line count and runs the Preprocessor.
+void runPreprocessingPass(Text &text, int32_t sourceLineCount);
 
 } // namespace kolma

@@ -1,0 +1,186 @@
+// #include: reading the file name, searching the file, and processing and
+// inserting it (the algorithm of the line loop is described in
+// preprocessor.h).
+//
+// An included file is read into a Text of its own and processed to its end
+// by a fresh Preprocessor that shares the main and active tables; then its
+// processed lines replace the #include line:
+//
+//     #include "a.h"     a.h read (2 lines), processed with its own
+//     ...                condition state, its lines replace this one
+//
+// Recursion through inclusion is stopped by the direct self-inclusion check
+// (same name as the including file) and by the depth limit of 255 files.
+#include "preprocess/include_search.h"
+
+#include <vector>
+
+#include "app/option.h"
+#include "app/platform.h"
+#include "preprocess/preprocessor.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr std::string_view kModule = "include_search";
+
+// Raises Error 290 instead of the syntax error (the end of the input) that
+// reading the name may raise; other messages pass unchanged.
+[[noreturn]] void raiseNameError(const RaisedMessage &raised) {
+  if (raised.message->index() == static_cast<int32_t>(MessageId::Error240))
+    raiseError(MessageId::Error290);
+  throw raised;
+}
+
+std::string homeIncludeDirectory(const std::string &variable) {
+  return joinPath(platform::environmentVariable(variable).value_or(""), "include");
+}
+
+// Increments the include depth for the processing of one file.
+class IncludeDepthScope {
+public:
+  IncludeDepthScope() { ++preprocessCounters().includeDepth; }
+  ~IncludeDepthScope() { --preprocessCounters().includeDepth; }
+  IncludeDepthScope(const IncludeDepthScope &) = delete;
+  IncludeDepthScope &operator=(const IncludeDepthScope &) = delete;
+};
+
+} // namespace
+
+std::string directoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos)
+    return {};
+  // A file in the root folder: its folder is "/", not the working directory.
+  return std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+std::string joinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/')
+    path += '/';
+  path += name;
+  return path;
+}
+
+std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile) {
+  if (platform::isAbsolutePath(name)) {
+    if (platform::isReadableFile(name))
+      return name;
+    raiseFatal(MessageId::Fatal085, name);
+  }
+  std::vector<std::string> candidates;
+  if (quoted)
+    candidates.push_back(joinPath(directoryOf(includingFile.displayName()), name));
+  for (const std::string &directory : options().includePaths())
+    candidates.push_back(joinPath(directory, name));
+  candidates.push_back(joinPath(homeIncludeDirectory(options().cpuEnvironmentName()), name));
+  candidates.push_back(joinPath(homeIncludeDirectory("QHOME"), name));
+  for (const std::string &candidate : candidates)
+    if (platform::isReadableFile(candidate))
+      return candidate;
+  raiseFatal(MessageId::Fatal085, name);
+}
+
+std::string Preprocessor::readIncludeName(bool &quoted) {
+  TokenKind kind;
+  const Token *first = nullptr;
+  try {
+    first = nextNonBlankWithKind(kind);
+  } catch (const RaisedMessage &raised) {
+    raiseNameError(raised);
+  }
+  if (first->is(TokenKind::String)) {
+    quoted = true;
+    return first->text().substr(1, first->length() - 2);
+  }
+  if (!first->is(TokenKind::Less)) {
+    if (first->is(TokenKind::Newline))
+      unget(first); // the line's end stays for the recovery
+    raiseError(MessageId::Error290);
+  }
+  // The angle form: every token up to '>', blanks included.
+  quoted = false;
+  std::string name;
+  for (;;) {
+    const Token *part = nullptr;
+    try {
+      part = nextWithKind(kind);
+    } catch (const RaisedMessage &raised) {
+      raiseNameError(raised);
+    }
+    if (part->is(TokenKind::Greater))
+      break;
+    if (part->is(TokenKind::Newline)) {
+      unget(part);
+      raiseError(MessageId::Error290);
+    }
+    name += part->text();
+  }
+  if (name.empty())
+    raiseError(MessageId::Error290);
+  return name;
+}
+
+void Preprocessor::includeDirective() {
+  if (skipping_)
+    return skipDirective();
+  if (preprocessCounters().includeDepth >= kMaxIncludeDepth)
+    raiseFatal(MessageId::Fatal084);
+  bool quoted = false;
+  const std::string name = readIncludeName(quoted);
+  includeFile(name, quoted);
+}
+
+void Preprocessor::includeFile(const std::string &name, bool quoted) {
+  if (name.size() > kMaxIncludeNameLength)
+    raiseError(MessageId::Error280);
+  SourceFile *including = currentLine_ != nullptr ? currentLine_->file() : nullptr;
+  if (including == nullptr)
+    raiseInternal(kModule, 1);
+  if (name == including->name())
+    raiseFatal(MessageId::Fatal085, name);
+  const std::string path = findIncludeFile(name, quoted, *including);
+
+  SourceFile *file = SourceFile::create(name, including->level() + 1);
+  file->setPath(path);
+  including->addChild(file);
+  FileSource source(path);
+  if (!source.isOpen())
+    raiseFatal(MessageId::Fatal085, name);
+  TextScanner scanner(source, options().characterCode());
+  const int32_t depth = currentLine_->depth();
+  std::vector<LineBuffer *> lines;
+  LineBuilder builder(scanner, file, depth);
+  // A last line without a line feed still ends: the including file's next
+  // line must not run on after it.
+  builder.terminateLastLine();
+  builder.build(lines);
+
+  PreprocessCounters &counters = preprocessCounters();
+  counters.sourceLineTotal += scanner.lineCount();
+  if (counters.sourceLineTotal > kMaxSourceLines)
+    raiseFatal(MessageId::Fatal041);
+  checkLineEnd("#include");
+  if (lines.empty()) {
+    blankCurrentLine();
+    return;
+  }
+
+  Text included(depth);
+  included.appendLines(lines);
+  {
+    TextReference reader(included);
+    Preprocessor nested(symbols(), activeMacros());
+    nested.setInput(reader, true);
+    IncludeDepthScope depthScope;
+    nested.processAll();
+  }
+  lines.clear();
+  included.appendTo(lines);
+  input_->cursorPosition(end_);
+  input_->text().replace(Range(mark_, end_), std::move(lines), true);
+}
+
+} // namespace kolma
