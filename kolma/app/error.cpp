@@ -1,11 +1,11 @@
 #include "app/error.h"
 
 #include <algorithm>
-#include <iterator>
-#include <ctime>
 #include <iostream>
+#include <iterator>
 
 #include "app/banner.h"
+#include "app/platform.h"
 
 namespace kolma {
 
@@ -45,7 +45,7 @@ struct Catalogue {
 #undef KOLMA_MESSAGE
     };
     static_assert(std::size(rows) == kCatalogueSize);
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
       formats[row.index] = "KOLMA-" + std::string(kindWord(row.kind)) + "-" +
                            std::string(row.code) + " : " + std::string(row.text) + "\n";
       entries[row.index] = {row.index, row.kind, formats[row.index]};
@@ -53,14 +53,14 @@ struct Catalogue {
   }
 };
 
-const Catalogue& catalogue() {
+const Catalogue &catalogue() {
   static const Catalogue instance;
   return instance;
 }
 
 // Fills up to two %s placeholders in order.
-std::string fillFormat(std::string_view format, const std::string& first,
-                       const std::string& second) {
+std::string fillFormat(std::string_view format, const std::string &first,
+                       const std::string &second) {
   std::string out;
   out.reserve(format.size() + first.size() + second.size() + 1);
   int used = 0;
@@ -77,12 +77,12 @@ std::string fillFormat(std::string_view format, const std::string& first,
 }
 
 // Every message ever made; owned here and freed at the end of the run.
-std::vector<std::unique_ptr<Message>>& registry() {
+std::vector<std::unique_ptr<Message>> &registry() {
   static std::vector<std::unique_ptr<Message>> messages;
   return messages;
 }
 
-template <typename T, typename... Args> Message* registerMessage(Args&&... args) {
+template <typename T, typename... Args> Message *registerMessage(Args &&...args) {
   registry().push_back(std::make_unique<T>(std::forward<Args>(args)...));
   return registry().back().get();
 }
@@ -96,7 +96,7 @@ std::unique_ptr<MessageManager> managerInstance;
 
 } // namespace
 
-const CatalogueEntry& catalogueEntry(int32_t index) {
+const CatalogueEntry &catalogueEntry(int32_t index) {
   if (index < 0 || index >= kCatalogueSize)
     raiseInternal("error", 1);
   return catalogue().entries[index];
@@ -112,7 +112,7 @@ std::string Message::text() const {
 
 MessageKind Message::kind() const { return catalogueEntry(index_).kind; }
 
-void Message::setSourceLine(MessageLine* line) {
+void Message::setSourceLine(MessageLine *line) {
   if (sourceLine_ != nullptr)
     raiseInternal("error", 2);
   sourceLine_ = line;
@@ -123,37 +123,37 @@ Error::~Error() = default;
 Fatal::~Fatal() = default;
 
 UserMessage::UserMessage(std::string userText)
-    : Message(static_cast<int32_t>(MessageId::Warning701), {}, {}),
-      userText_(std::move(userText)) {}
+    : Message(static_cast<int32_t>(MessageId::Warning701), {}, {}), userText_(std::move(userText)) {
+}
 std::string UserMessage::text() const { return userText_ + "\n"; }
 MessageKind UserMessage::kind() const { return MessageKind::User; }
 
-Message* makeFatal(MessageId id, std::string first, std::string second) {
+Message *makeFatal(MessageId id, std::string first, std::string second) {
   if (!kindMatches(id, MessageKind::Fatal, MessageKind::Internal))
     raiseInternal("error", 3);
   return registerMessage<Fatal>(static_cast<int32_t>(id), std::move(first), std::move(second));
 }
 
-Message* makeError(MessageId id, std::string first, std::string second) {
+Message *makeError(MessageId id, std::string first, std::string second) {
   if (!kindMatches(id, MessageKind::Error, MessageKind::Error))
     raiseInternal("error", 4);
   return registerMessage<Error>(static_cast<int32_t>(id), std::move(first), std::move(second));
 }
 
-Message* makeWarning(MessageId id, std::string first, std::string second) {
+Message *makeWarning(MessageId id, std::string first, std::string second) {
   if (!kindMatches(id, MessageKind::Warning, MessageKind::Warning))
     raiseInternal("error", 5);
   return registerMessage<Warning>(static_cast<int32_t>(id), std::move(first), std::move(second));
 }
 
-Message* makeInternalError(std::string_view module, int place) {
+Message *makeInternalError(std::string_view module, int place) {
   return registerMessage<Fatal>(static_cast<int32_t>(MessageId::Internal900), std::string(module),
                                 std::to_string(place));
 }
 
-Message* makeUserMessage(std::string text) { return registerMessage<UserMessage>(std::move(text)); }
+Message *makeUserMessage(std::string text) { return registerMessage<UserMessage>(std::move(text)); }
 
-void raise(Message* message) { throw RaisedMessage{message}; }
+void raise(Message *message) { throw RaisedMessage{message}; }
 void raiseFatal(MessageId id, std::string first, std::string second) {
   raise(makeFatal(id, std::move(first), std::move(second)));
 }
@@ -163,11 +163,9 @@ void raiseError(MessageId id, std::string first, std::string second) {
 void raiseWarning(MessageId id, std::string first, std::string second) {
   raise(makeWarning(id, std::move(first), std::move(second)));
 }
-void raiseInternal(std::string_view module, int place) {
-  raise(makeInternalError(module, place));
-}
+void raiseInternal(std::string_view module, int place) { raise(makeInternalError(module, place)); }
 
-void reportMessage(Message* message) {
+void reportMessage(Message *message) {
   MessageKind kind = message->kind();
   if (kind == MessageKind::Fatal || kind == MessageKind::Internal)
     raise(message);
@@ -181,7 +179,7 @@ MessageManager::~MessageManager() {
     errorFile_.close();
 }
 
-void MessageManager::record(Message* message) {
+void MessageManager::record(Message *message) {
   const auto kind = static_cast<int32_t>(message->kind());
   if (kind >= 2 && kind <= 4 && kind > exitStatus_)
     exitStatus_ = kind;
@@ -200,8 +198,8 @@ void MessageManager::record(Message* message) {
   messages_.push_back(message);
 }
 
-std::string MessageManager::positionPrefix(const Message& message) const {
-  const MessageLine* line = message.sourceLine();
+std::string MessageManager::positionPrefix(const Message &message) const {
+  const MessageLine *line = message.sourceLine();
   if (line == nullptr)
     return {};
   std::string overrideName;
@@ -223,14 +221,14 @@ std::string MessageManager::positionPrefix(const Message& message) const {
   return fileName + " " + std::to_string(number) + " : ";
 }
 
-std::string MessageManager::format(const Message& message) const {
+std::string MessageManager::format(const Message &message) const {
   if (message.kind() == MessageKind::User)
     return message.text();
   return positionPrefix(message) + message.text();
 }
 
-void MessageManager::collect(std::string& text) const {
-  for (const Message* message : messages_) {
+void MessageManager::collect(std::string &text) const {
+  for (const Message *message : messages_) {
     if (message->kind() == MessageKind::User && !errorFile_.is_open())
       continue;
     text += format(*message);
@@ -243,7 +241,7 @@ std::string MessageManager::takeUnattachedText() {
   return text;
 }
 
-void MessageManager::openErrorFile(const std::string& fileName, const std::string& programPath) {
+void MessageManager::openErrorFile(const std::string &fileName, const std::string &programPath) {
   if (errorFile_.is_open())
     raiseInternal("error", 6);
   if (fileName.size() > 259)
@@ -251,11 +249,8 @@ void MessageManager::openErrorFile(const std::string& fileName, const std::strin
   errorFile_.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!errorFile_.is_open())
     raiseFatal(MessageId::Fatal005, fileName);
-  const std::time_t now = std::time(nullptr);
-  std::string date = std::ctime(&now);
-  if (!date.empty() && date.back() == '\n')
-    date.pop_back();
-  errorFile_ << programPath << " ERROR/WARNING MESSAGE " << fileName << " " << date << "\n\n"
+  errorFile_ << programPath << " ERROR/WARNING MESSAGE " << fileName << " "
+             << platform::localTimeText() << "\n\n"
              << kBannerTitle << "\n"
              << kBannerNotice << "\n\n";
 }
@@ -265,9 +260,9 @@ namespace {
 // Whether message a goes before message b. Not a strict weak ordering
 // (messages of different files never go before each other), so the list is
 // sorted by a plain stable merge sort rather than a library sort.
-bool goesBefore(const Message* a, const Message* b) {
-  const MessageLine* la = a->sourceLine();
-  const MessageLine* lb = b->sourceLine();
+bool goesBefore(const Message *a, const Message *b) {
+  const MessageLine *la = a->sourceLine();
+  const MessageLine *lb = b->sourceLine();
   if (lb == nullptr)
     return false;
   if (la == nullptr)
@@ -277,7 +272,7 @@ bool goesBefore(const Message* a, const Message* b) {
   return la->lineNumber() < lb->lineNumber();
 }
 
-void mergeSort(std::vector<Message*>& items, std::vector<Message*>& scratch, size_t begin,
+void mergeSort(std::vector<Message *> &items, std::vector<Message *> &scratch, size_t begin,
                size_t end) {
   if (end - begin < 2)
     return;
@@ -297,7 +292,7 @@ void mergeSort(std::vector<Message*>& items, std::vector<Message*>& scratch, siz
 } // namespace
 
 void MessageManager::printAll() {
-  std::vector<Message*> scratch(messages_.size());
+  std::vector<Message *> scratch(messages_.size());
   mergeSort(messages_, scratch, 0, messages_.size());
   std::string text;
   collect(text);
@@ -320,7 +315,7 @@ void MessageManager::closeErrorFile() {
   errorFile_.close();
 }
 
-MessageManager& messageManager() {
+MessageManager &messageManager() {
   if (!managerInstance)
     managerInstance = std::make_unique<MessageManager>();
   return *managerInstance;

@@ -1,40 +1,210 @@
 #include "app/kolma.h"
 
 #include <iostream>
+#include <new>
 
 #include "app/banner.h"
 #include "app/error.h"
 #include "app/option.h"
+#include "app/platform.h"
+#include "arch/architecture.h"
+#include "macro/macroprocessor.h"
+#include "preprocess/preprocessor.h"
+#include "symbols/symbol.h"
 #include "text/text.h"
 
 namespace kolma {
 
 namespace {
+
+// Module name of the internal errors raised here.
+constexpr std::string_view kModule = "kolma";
+// Longest list file name that is opened.
+constexpr size_t kMaxOpenedNameLength = 259;
+constexpr size_t kReserveSize = 65536;
+
 std::unique_ptr<Application> applicationInstance;
+
+// Memory set aside at start and given back when an allocation fails, so
+// that the out-of-memory message can still be made and printed.
+char *reserveBlock = nullptr;
+
+void releaseReserve() {
+  delete[] reserveBlock;
+  reserveBlock = nullptr;
 }
+
+void outOfMemory() {
+  releaseReserve();
+  throw std::bad_alloc();
+}
+
+} // namespace
 
 Application::Application() : text_(std::make_unique<Text>()) {}
 Application::~Application() = default;
 
-int32_t Application::run(const std::vector<std::string>& args) {
-  if (args.size() <= 1) {
-    std::cout << kBannerTitle << "\n" << kBannerNotice << "\n\n" << kUsageLine << "\n";
-    return ExitOk;
+int32_t Application::run(const std::vector<std::string> &args) {
+  MessageManager &manager = messageManager();
+  programPath_ = args.empty() ? std::string() : args.front();
+  options().appendRuntimeText(programPath_);
+  const std::vector<std::string> arguments(args.empty() ? args.end() : args.begin() + 1,
+                                           args.end());
+  if (arguments.empty()) {
+    printBanner();
+    std::cout << kUsageLine << std::endl;
+    return manager.exitStatus();
   }
-  return messageManager().exitStatus();
+  if (runUnderHandlers([&] { return process(arguments); }))
+    finish();
+  listFile_.close();
+  return manager.exitStatus();
 }
 
-Application& application() {
+bool Application::process(const std::vector<std::string> &arguments) {
+  const Options &given = options();
+  parseCommandLine(arguments);
+  if (given.isSet(OptVersion)) {
+    printBanner();
+    return false;
+  }
+  if (!given.isSet(OptNoBanner))
+    printBanner();
+  if (!given.isSet(OptSource))
+    raiseFatal(MessageId::Fatal012);
+  if (given.isSet(OptErrorFile))
+    messageManager().openErrorFile(given.errorFileName(), programPath_);
+  if (given.isSet(OptList) || given.isSet(OptListLong))
+    openListFile();
+  messageManager().collect(listMessages_);
+  if (failed())
+    return true;
+  readSource();
+  if (failed())
+    return true;
+  if (!given.isSet(OptDisablePreprocess)) {
+    preprocess();
+    if (failed())
+      return true;
+  }
+  macroProcess();
+  if (failed())
+    return true;
+  writeOutput();
+  return true;
+}
+
+// A fatal message of the command line still shows the banner unless -$ was
+// accepted before it.
+void Application::parseCommandLine(const std::vector<std::string> &arguments) {
+  try {
+    options().parse(arguments);
+    createArchitecture(options().cpuId());
+  } catch (const RaisedMessage &) {
+    if (!options().isSet(OptNoBanner))
+      printBanner();
+    throw;
+  }
+}
+
+// The list file is created here and laid out at finish.
+void Application::openListFile() {
+  const std::string &name = options().listFileName();
+  if (name.size() <= kMaxOpenedNameLength)
+    listFile_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!listFile_.is_open())
+    raiseFatal(MessageId::Fatal006, name);
+  listEnabled_ = true;
+}
+
+void Application::readSource() {
+  const std::string &name = options().sourceFileName();
+  if (!platform::isReadableFile(name))
+    raiseFatal(MessageId::Fatal003, name);
+  sourcePath_ = platform::fullPath(name);
+  messageManager().clearCurrentLine();
+}
+
+void Application::preprocess() {
+  runPreprocessingPass(*text_, sourceLineCount_);
+  endPass();
+}
+
+void Application::macroProcess() {
+  runMacroProcessingPass(*text_);
+  endPass();
+}
+
+// After a pass no line is current and the pass's symbols are gone. A pass
+// that raised skips this, so that its message keeps the line it arose on.
+void Application::endPass() {
+  messageManager().clearCurrentLine();
+  releaseSymbols();
+}
+
+void Application::writeOutput() {}
+
+void Application::finish() {
+  MessageManager &manager = messageManager();
+  manager.printAll();
+  manager.closeErrorFile();
+  listMessages_ += manager.takeUnattachedText();
+  if (listEnabled_)
+    writeList();
+}
+
+void Application::writeList() {}
+
+bool Application::failed() const { return messageManager().exitStatus() != ExitOk; }
+
+Application &application() {
   if (!applicationInstance)
     applicationInstance = std::make_unique<Application>();
   return *applicationInstance;
 }
 
 void exitCleanUp() {
+  releaseSymbols();
   clearMessages();
   applicationInstance.reset();
   destroyMessageManager();
   destroyOptions();
+  destroyArchitecture();
+}
+
+void printBanner() { std::cout << kBannerTitle << "\n" << kBannerNotice << "\n\n" << std::flush; }
+
+bool runUnderHandlers(const std::function<bool()> &steps) {
+  MessageManager &manager = messageManager();
+  try {
+    return steps();
+  } catch (const RaisedMessage &raised) {
+    const MessageKind kind = raised.message->kind();
+    if (kind == MessageKind::Fatal || kind == MessageKind::Internal)
+      manager.record(raised.message);
+    else
+      manager.record(makeInternalError(kModule, 1));
+  } catch (const std::bad_alloc &) {
+    manager.record(makeFatal(MessageId::Fatal042));
+  }
+  return true;
+}
+
+int32_t runEntryPoint(const std::vector<std::string> &args, const RunFunction &run) {
+  platform::setProcessLocale();
+  reserveBlock = new (std::nothrow) char[kReserveSize];
+  const std::new_handler previous = std::set_new_handler(outOfMemory);
+  int32_t status = ExitFatal;
+  try {
+    status = run(args);
+  } catch (...) {
+    std::cerr << "KOLMA-Fatal-401 : Unknown exception" << std::endl;
+    status = ExitFatal;
+  }
+  exitCleanUp();
+  releaseReserve();
+  std::set_new_handler(previous);
+  return status;
 }
 
 } // namespace kolma

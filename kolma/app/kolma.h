@@ -1,8 +1,10 @@
-// The run sequence of kolma: options, CPU description, reading, the two
-// passes, the writers and the final diagnostics.
+// The run sequence of kolma: options, CPU description, error and list
+// files, reading, the two passes, the writers and the final diagnostics.
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,19 +19,62 @@ class Application {
 public:
   Application();
   ~Application();
+  Application(const Application &) = delete;
+  Application &operator=(const Application &) = delete;
 
-  int32_t run(const std::vector<std::string>& args);
+  // One run over the command-line words (element 0 is the program path);
+  // returns the exit status.
+  int32_t run(const std::vector<std::string> &args);
 
-  Text& text() { return *text_; }
+  Text &text() { return *text_; }
   int32_t sourceLineCount() const { return sourceLineCount_; }
+  // The full path of the main source, recorded when it is read.
+  const std::string &sourcePath() const { return sourcePath_; }
 
 private:
+  // Steps 4 to 15 of a run; false when the run ends after the version banner
+  // without its finishing step.
+  bool process(const std::vector<std::string> &arguments);
+  void parseCommandLine(const std::vector<std::string> &arguments);
+  void openListFile();
+  void readSource();
+  void preprocess();
+  void macroProcess();
+  void endPass();
+  void writeOutput();
+  void finish();
+  void writeList();
+  // The error test applied between steps: anything worse than a warning.
+  bool failed() const;
+
   std::unique_ptr<Text> text_;
   int32_t sourceLineCount_ = 0;
+  std::string programPath_;
+  std::string sourcePath_;
+  std::ofstream listFile_;
+  bool listEnabled_ = false;
+  // Messages shown in the list header: those of the option phase, then at
+  // finish the messages of lines numbered 0 or less.
+  std::string listMessages_;
 };
 
-Application& application();
+Application &application();
 // Releases every process-wide object of the run.
 void exitCleanUp();
+
+// Prints the title and notice lines and an empty line to standard output.
+void printBanner();
+
+// Runs steps under the run's handlers: a raised fatal or internal message is
+// recorded, any other raised message is replaced by an internal error, an
+// out-of-memory exception becomes Fatal 042; anything else propagates.
+// Returns the steps' result, or true when a handler recorded a failure.
+bool runUnderHandlers(const std::function<bool()> &steps);
+
+using RunFunction = std::function<int32_t(const std::vector<std::string> &)>;
+// The process entry: locale, memory reserve with its out-of-memory handler,
+// the run, the exit clean-up. An exception that escapes the run prints
+// "KOLMA-Fatal-401 : Unknown exception" and gives status 3.
+int32_t runEntryPoint(const std::vector<std::string> &args, const RunFunction &run);
 
 } // namespace kolma

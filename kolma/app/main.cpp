@@ -1,20 +1,11 @@
 // Entry point of kolma.
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/kolma.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  try {
-    const int32_t status = kolma::application().run(args);
-    kolma::exitCleanUp();
-    return status;
-  } catch (...) {
-    std::cerr << "KOLMA-Fatal-401 : Unknown exception\n";
-    std::cerr.flush();
-    kolma::exitCleanUp();
-    return 3;
-  }
+int main(int argc, char **argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  return kolma::runEntryPoint(
+      args, [](const std::vector<std::string> &words) { return kolma::application().run(words); });
 }

@@ -1,14 +1,509 @@
 #include "app/option.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "app/error.h"
+#include "app/platform.h"
+#include "text/token.h"
 
 namespace kolma {
 
 namespace {
-std::unique_ptr<Options> optionsInstance;
+
+constexpr OptionSpec kShortOptions[] = {
+    {OptNoBanner, "-$", false, "-$", "Suppress banner message."},
+    {OptDefine, "-D", true, "-D<symbol>=<text>",
+     "Predefine name as a macro.\nThe effect is same as #define."},
+    {OptErrorFile, "-e", true, "-e <file>", "Create error message file."},
+    {OptOptionFile, "-f", true, "-f <file>", "Read specified option file."},
+    {OptFpu, "-FPU", false, "", ""},
+    {OptMessageName, "-GN", true, "", ""},
+    {OptDebug, "-g", false, "-g", "Process debugging information."},
+    {OptIncludePath, "-I", true, "-I <path>", "Specify the search path of include file."},
+    {OptSjis, "-J", false, "-J", "Enables SJIS character."},
+    {OptList, "-l", false, "-l", "Output the list file."},
+    {OptListName, "-mf", true, "-mf <file>", "Specify the list file name."},
+    {OptSimpleHistory, "-ms", false, "-ms", "Specify the expanding history to simple."},
+    {OptPageLines, "-mp", true, "-mp <pnum>", "Specify the page line number of list file."},
+    {OptPageWidth, "-mw", true, "-mw <wnum>", "Specify the page width of list file."},
+    {OptOutput, "-o", true, "-o <file>", "Specify the output file name."},
+    {OptBigEndian, "-Rbe", false, "", ""},
+    {OptLittleEndian, "-Rle", false, "", ""},
+    {OptSymbol, "-s", true, "-s<symbol>=<value>",
+     "Specify the variable name and the value.\nThe effect is same as ?set."},
+    {OptCpu, "-T", true, "-T <cpu>",
+     "Specify CPU type.\n<cpu> = 6SP, 6S, 16A, 460, 350, 350C, 350X"},
+    {OptUndefine, "-U", true, "-U <symbol>",
+     "Cancel any previous definition of name.\nThe effect is same as #undef."},
+    {OptVersion, "-V", false, "-V", "Show version number."},
+};
+
+constexpr OptionSpec kLongOptions[] = {
+    {OptBaseNumber, "--base-number", true, "--base-number=<base>", "Specify base number."},
+    {OptCpuLong, "--cpu", true, "", ""},
+    {OptDisableMacroExpand, "--disable-macro-expand", false, "--disable-macro-expand",
+     "Suppresses expanding macro call."},
+    {OptDisablePreprocess, "--disable-preprocess", false, "--disable-preprocess",
+     "Suppresses preprocessing."},
+    {OptEnableMultibyte, "--enable-multibyte", true, "", ""},
+    {OptInclude, "--include", true, "--include=<file>",
+     "Specify the include file name.\nThe effect is same as #include."},
+    {OptListLong, "--list", false, "", ""},
+    {OptListFileName, "--list-file-name", true, "", ""},
+    {OptListSimpleHistory, "--list-simple-history", false, "", ""},
+    {OptListPageLine, "--list-page-line", true, "", ""},
+    {OptListPageWidth, "--list-page-width", true, "", ""},
+    {OptNewRegnameNotation, "--new-regname-notation", false, "", ""},
+    {OptSymbolLong, "--symbol", true, "", ""},
+    {OptNoIdentifierLimit, "--no-identifier-limit", false, "", ""},
+};
+
+struct NamedCode {
+  std::string_view name;
+  int32_t code;
+};
+
+constexpr NamedCode kCpus[] = {{"6SP", 0}, {"6S", 1},   {"16A", 2}, {"460", 3},
+                               {"350", 4}, {"350C", 5}, {"350X", 6}};
+constexpr NamedCode kBases[] = {{"8", BaseOctal},        {"oct", BaseOctal},
+                                {"10", BaseDecimal},     {"dec", BaseDecimal},
+                                {"16", BaseHexadecimal}, {"hex", BaseHexadecimal}};
+constexpr NamedCode kCharacterCodes[] = {{"euc", CodeEuc}, {"sjis", CodeSjis}, {"utf8", CodeUtf8}};
+
+// Pairs of options of which only the first given is kept.
+constexpr std::pair<int32_t, int32_t> kConflicts[] = {
+    {OptSjis, OptEnableMultibyte},      {OptList, OptListLong},
+    {OptListName, OptListFileName},     {OptSimpleHistory, OptListSimpleHistory},
+    {OptPageLines, OptListPageLine},    {OptPageWidth, OptListPageWidth},
+    {OptBigEndian, OptLittleEndian},    {OptCpu, OptCpuLong},
+    {OptDisablePreprocess, OptDefine},  {OptDisablePreprocess, OptUndefine},
+    {OptDisablePreprocess, OptInclude},
+};
+
+constexpr int32_t kRepeatable[] = {OptDefine,      OptOptionFile, OptFpu,
+                                   OptIncludePath, OptSymbol,     OptUndefine,
+                                   OptInclude,     OptSymbolLong, OptNoIdentifierLimit};
+
+constexpr int32_t kListSubOptions[] = {OptListName,     OptSimpleHistory, OptPageLines,
+                                       OptPageWidth,    OptListFileName,  OptListSimpleHistory,
+                                       OptListPageLine, OptListPageWidth};
+
+// Options whose value names a file and must not be empty.
+constexpr int32_t kFileNameOptions[] = {OptErrorFile, OptOptionFile, OptListName, OptOutput,
+                                        OptListFileName};
+
+template <typename Range> bool contains(const Range &range, int32_t id) {
+  return std::find(std::begin(range), std::end(range), id) != std::end(range);
 }
 
-void Options::parse(const std::vector<std::string>&) {}
+std::optional<int32_t> lookUp(std::span<const NamedCode> table, std::string_view name) {
+  for (const NamedCode &row : table)
+    if (row.name == name)
+      return row.code;
+  return std::nullopt;
+}
+
+std::string_view optionName(int32_t id) {
+  for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
+    for (const OptionSpec &spec : table)
+      if (spec.id == id)
+        return spec.name;
+  return {};
+}
+
+// A long option's value loses enclosing double quotes (two characters at
+// least) or single quotes; a lone single quote leaves nothing.
+std::string unquote(std::string value) {
+  const bool doubleQuoted = value.size() > 1 && value.front() == '"' && value.back() == '"';
+  const bool singleQuoted = !value.empty() && value.front() == '\'' && value.back() == '\'';
+  if (!doubleQuoted && !singleQuoted)
+    return value;
+  return value.size() < 2 ? std::string() : value.substr(1, value.size() - 2);
+}
+
+bool isIdentifier(std::string_view name) {
+  if (name.empty() || !isIdentifierStart(static_cast<unsigned char>(name.front())))
+    return false;
+  return std::all_of(name.begin() + 1, name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return isIdentifierStart(byte) || isDigitChar(byte);
+  });
+}
+
+// The value of -D, -s and --symbol: a name, optionally "=" and a text.
+struct SymbolArgument {
+  std::string name;
+  std::string text;
+  bool hasEquals;
+};
+
+SymbolArgument symbolArgument(std::string_view option, const std::string &value) {
+  const size_t equals = value.find('=');
+  SymbolArgument argument{value.substr(0, equals),
+                          equals == std::string::npos ? std::string() : value.substr(equals + 1),
+                          equals != std::string::npos};
+  if (!isIdentifier(argument.name))
+    raiseFatal(MessageId::Fatal007, std::string(option));
+  return argument;
+}
+
+std::string defineLine(std::string_view option, const std::string &value) {
+  const SymbolArgument argument = symbolArgument(option, value);
+  return "#define " + argument.name + (argument.hasEquals ? " " + argument.text : " 1");
+}
+
+std::string variableLine(std::string_view option, const std::string &value) {
+  const SymbolArgument argument = symbolArgument(option, value);
+  return "?variable " + argument.name + ", " + (argument.text.empty() ? "0x1" : argument.text);
+}
+
+// A list page size: a number whose low 32 bits lie in 1 to 65,535.
+int32_t pageSize(std::string_view option, const std::string &value) {
+  int64_t number = 0;
+  try {
+    number = parseNumber(value, nullptr);
+  } catch (const RaisedMessage &raised) {
+    const MessageKind kind = raised.message->kind();
+    if (kind == MessageKind::Fatal || kind == MessageKind::Internal)
+      throw;
+    raiseFatal(MessageId::Fatal008, std::string(option));
+  }
+  const auto low = static_cast<int32_t>(static_cast<uint32_t>(number));
+  if (low < 1 || low > 65535)
+    raiseFatal(MessageId::Fatal008, std::string(option));
+  return low;
+}
+
+void checkFileNameLength(std::string_view option, const std::string &value) {
+  if (value.size() > kMaxFileNameLength)
+    raiseFatal(MessageId::Fatal015, std::string(option));
+}
+
+// The file-name check: the option file names, then the source, output, list
+// and error names, compared pairwise; the first pair that names the same
+// file raises Fatal 010. Two names are the same when they are equal or
+// resolve to the same existing file. The option file names seen by an
+// earlier check are kept in a map, so that every check costs work in
+// proportion to the names added since.
+class FileNameCheck {
+public:
+  void check(const std::vector<std::string> &optionFiles,
+             std::initializer_list<const std::string *> others) {
+    std::vector<const std::string *> fresh;
+    for (size_t i = checked_; i < optionFiles.size(); ++i)
+      fresh.push_back(&optionFiles[i]);
+    for (const std::string *name : others)
+      if (!name->empty())
+        fresh.push_back(name);
+
+    // For every fresh name, the earliest name before it that is the same;
+    // the first pair in (first, second) order wins.
+    std::unordered_map<std::string, size_t> firstFresh;
+    std::optional<std::pair<size_t, size_t>> found;
+    const std::string *foundName = nullptr;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      const size_t index = checked_ + i;
+      std::string key = identityKey(*fresh[i]);
+      std::optional<size_t> earlier;
+      if (auto known = known_.find(key); known != known_.end())
+        earlier = known->second;
+      else if (auto seen = firstFresh.find(key); seen != firstFresh.end())
+        earlier = seen->second;
+      else
+        firstFresh.emplace(std::move(key), index);
+      if (earlier && (!found || std::pair(*earlier, index) < *found)) {
+        found = std::pair(*earlier, index);
+        foundName = fresh[i];
+      }
+    }
+    if (found)
+      raiseFatal(MessageId::Fatal010, *foundName);
+
+    for (; checked_ < optionFiles.size(); ++checked_)
+      known_.emplace(identityKey(optionFiles[checked_]), checked_);
+  }
+
+private:
+  static std::string identityKey(const std::string &name) {
+    if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(name))
+      return "#" + std::to_string(id->device) + ":" + std::to_string(id->inode);
+    return "=" + name;
+  }
+
+  std::unordered_map<std::string, size_t> known_;
+  size_t checked_ = 0;
+};
+
+std::unique_ptr<Options> optionsInstance;
+
+} // namespace
+
+// Turns words into option values: the word loop, matching against the two
+// tables, the acceptance checks and the stored values. One parser serves a
+// whole command line, option files included.
+class OptionParser {
+public:
+  explicit OptionParser(Options &options) : options_(options) {}
+
+  void parseWords(const std::vector<std::string> &words);
+  // Derives the output and list names and checks the names.
+  void finish();
+
+private:
+  void parseLong(const std::string &word);
+  // Returns the index of the last word used.
+  size_t parseShort(const std::vector<std::string> &words, size_t at);
+  size_t separateValue(const std::vector<std::string> &words, size_t at, std::string_view option);
+
+  void apply(int32_t id, std::string_view option, const std::string &value);
+  void checkAcceptance(int32_t id, std::string_view option) const;
+  void store(int32_t id, std::string_view option, const std::string &value);
+  void setCpu(const std::string &value);
+  void readOptionFile(const std::string &name);
+  void checkFileNames();
+
+  Options &options_;
+  FileNameCheck fileNames_;
+};
+
+void OptionParser::parseWords(const std::vector<std::string> &words) {
+  for (size_t at = 0; at < words.size(); ++at) {
+    const std::string &word = words[at];
+    options_.appendRuntimeText(word);
+    if (word == "--") {
+      if (++at == words.size())
+        raiseFatal(MessageId::Fatal012);
+      options_.appendRuntimeText(words[at]);
+      apply(OptSource, {}, words[at]);
+    } else if (word.starts_with("--")) {
+      parseLong(word);
+    } else if (word.starts_with("-")) {
+      at = parseShort(words, at);
+    } else {
+      apply(OptSource, {}, word);
+    }
+  }
+}
+
+void OptionParser::parseLong(const std::string &word) {
+  for (const OptionSpec &spec : longOptionTable()) {
+    const size_t length = spec.name.size();
+    if (spec.takesArgument && word.size() > length && word.starts_with(spec.name) &&
+        word[length] == '=') {
+      const std::string value = unquote(word.substr(length + 1));
+      if (value.empty())
+        raiseFatal(MessageId::Fatal020, std::string(spec.name));
+      apply(spec.id, spec.name, value);
+      return;
+    }
+    if (!spec.takesArgument && word == spec.name) {
+      apply(spec.id, spec.name, {});
+      return;
+    }
+  }
+  raiseFatal(MessageId::Fatal001, word);
+}
+
+size_t OptionParser::parseShort(const std::vector<std::string> &words, size_t at) {
+  const std::string &word = words[at];
+  for (const OptionSpec &spec : shortOptionTable()) {
+    if (spec.takesArgument && word == spec.name) {
+      const size_t valueAt = separateValue(words, at, spec.name);
+      apply(spec.id, spec.name, words[valueAt]);
+      return valueAt;
+    }
+    if (spec.takesArgument && word.starts_with(spec.name)) {
+      apply(spec.id, spec.name, word.substr(spec.name.size()));
+      return at;
+    }
+    if (!spec.takesArgument && word == spec.name) {
+      apply(spec.id, spec.name, {});
+      return at;
+    }
+  }
+  raiseFatal(MessageId::Fatal001, word);
+}
+
+// The value of a short option given as the next word; "--" before it lets
+// the value start with "-".
+size_t OptionParser::separateValue(const std::vector<std::string> &words, size_t at,
+                                   std::string_view option) {
+  size_t next = at + 1;
+  if (next == words.size())
+    raiseFatal(MessageId::Fatal020, std::string(option));
+  options_.appendRuntimeText(words[next]);
+  if (words[next] == "--") {
+    if (++next == words.size())
+      raiseFatal(MessageId::Fatal020, std::string(option));
+    options_.appendRuntimeText(words[next]);
+  } else if (words[next].starts_with("-")) {
+    raiseFatal(MessageId::Fatal020, std::string(option));
+  }
+  return next;
+}
+
+// Warnings and errors drop the option (recorded); fatal messages end the
+// parse.
+void OptionParser::apply(int32_t id, std::string_view option, const std::string &value) {
+  try {
+    checkAcceptance(id, option);
+    if (id == OptSource && value.empty())
+      raiseFatal(MessageId::Fatal012);
+    if (contains(kFileNameOptions, id) && value.empty())
+      raiseFatal(MessageId::Fatal011, std::string(option));
+    store(id, option, value);
+  } catch (const RaisedMessage &raised) {
+    reportMessage(raised.message);
+    return;
+  }
+  options_.given_.insert(id);
+}
+
+// Repetition, list sub-options given before any list option, conflicts.
+void OptionParser::checkAcceptance(int32_t id, std::string_view option) const {
+  if (id == OptSource && options_.isSet(OptSource))
+    raiseFatal(MessageId::Fatal021);
+  if (id != OptSource && !contains(kRepeatable, id) && options_.isSet(id))
+    raiseWarning(MessageId::Warning501, std::string(option));
+  if (contains(kListSubOptions, id) && !options_.isSet(OptList) && !options_.isSet(OptListLong))
+    raiseWarning(MessageId::Warning503, std::string(option));
+  for (const auto &[first, second] : kConflicts) {
+    const int32_t other = id == first ? second : id == second ? first : -1;
+    if (other >= 0 && options_.isSet(other))
+      raiseWarning(MessageId::Warning502, std::string(option), std::string(optionName(other)));
+  }
+}
+
+void OptionParser::store(int32_t id, std::string_view option, const std::string &value) {
+  Options &o = options_;
+  switch (id) {
+  case OptSource:
+    o.sourceFileName_ = value;
+    break;
+  case OptDefine:
+    o.defineLines_.push_back(defineLine(option, value));
+    break;
+  case OptErrorFile:
+    checkFileNameLength(option, value);
+    o.errorFileName_ = value;
+    break;
+  case OptOptionFile:
+    checkFileNameLength(option, value);
+    readOptionFile(value);
+    break;
+  case OptMessageName:
+    checkFileNameLength(option, value);
+    messageManager().setMessageFileName(value);
+    break;
+  case OptIncludePath:
+    if (value.size() > kMaxFileNameLength)
+      raiseFatal(MessageId::Fatal016, std::string(option));
+    o.includePaths_.push_back(value);
+    break;
+  case OptSjis:
+    o.characterCode_ = CodeSjis;
+    break;
+  case OptListName:
+  case OptListFileName:
+    checkFileNameLength(option, value);
+    o.listFileName_ = value;
+    break;
+  case OptPageLines:
+  case OptListPageLine:
+    o.pageLines_ = pageSize(option, value);
+    break;
+  case OptPageWidth:
+  case OptListPageWidth:
+    o.pageWidth_ = pageSize(option, value);
+    break;
+  case OptOutput:
+    o.outputFileName_ = value;
+    break;
+  case OptSymbol:
+  case OptSymbolLong:
+    o.variableLines_.push_back(variableLine(option, value));
+    break;
+  case OptCpu:
+  case OptCpuLong:
+    setCpu(value);
+    break;
+  case OptUndefine:
+    o.undefineLines_.push_back("#undef " + value);
+    break;
+  case OptBaseNumber:
+    if (const std::optional<int32_t> base = lookUp(kBases, value))
+      o.baseCode_ = *base;
+    else
+      raiseFatal(MessageId::Fatal014, value);
+    break;
+  case OptEnableMultibyte:
+    if (const std::optional<int32_t> code = lookUp(kCharacterCodes, value))
+      o.characterCode_ = *code;
+    else
+      raiseFatal(MessageId::Fatal019, value);
+    break;
+  case OptInclude:
+    o.includeLines_.push_back("#include \"" + value + "\"");
+    break;
+  default:
+    break;
+  }
+}
+
+void OptionParser::setCpu(const std::string &value) {
+  const std::optional<int32_t> cpu = lookUp(kCpus, value);
+  if (!cpu)
+    raiseFatal(MessageId::Fatal013, value);
+  options_.cpuId_ = *cpu;
+  options_.cpuEnvironmentName_ = "QHOME" + value;
+}
+
+// The file's words run through the word loop; the runtime text shows them
+// in parentheses after the -f word and the file name.
+void OptionParser::readOptionFile(const std::string &name) {
+  options_.optionFileNames_.push_back(name);
+  checkFileNames();
+  const std::optional<std::string> text = platform::readTextFile(name);
+  if (!text)
+    raiseFatal(MessageId::Fatal002, name);
+  const std::string saved = std::exchange(options_.runtimeText_, std::string());
+  parseWords(splitOptionFileWords(*text));
+  options_.runtimeText_ = saved + " (" + options_.runtimeText_ + ")";
+}
+
+void OptionParser::finish() {
+  Options &o = options_;
+  if (o.isSet(OptSource)) {
+    const FileNameParts parts = splitFileName(o.sourceFileName_);
+    if (!o.isSet(OptOutput))
+      o.outputFileName_ = parts.stem + (parts.extension == "asm" ? ".eas" : ".asm");
+    if ((o.isSet(OptList) || o.isSet(OptListLong)) && o.listFileName_.empty())
+      o.listFileName_ = parts.stem + ".med";
+  }
+  if (o.sourceFileName_.size() > kMaxFileNameLength)
+    raiseFatal(MessageId::Fatal017);
+  if (o.outputFileName_.size() > kMaxFileNameLength)
+    raiseFatal(MessageId::Fatal018);
+  checkFileNames();
+}
+
+void OptionParser::checkFileNames() {
+  fileNames_.check(options_.optionFileNames_, {&options_.sourceFileName_, &options_.outputFileName_,
+                                               &options_.listFileName_, &options_.errorFileName_});
+}
+
+std::span<const OptionSpec> shortOptionTable() { return kShortOptions; }
+std::span<const OptionSpec> longOptionTable() { return kLongOptions; }
+
+void Options::parse(const std::vector<std::string> &words) {
+  OptionParser parser(*this);
+  parser.parseWords(words);
+  parser.finish();
+}
 
 void Options::appendRuntimeText(std::string_view word) {
   if (!runtimeText_.empty())
@@ -16,7 +511,66 @@ void Options::appendRuntimeText(std::string_view word) {
   runtimeText_ += word;
 }
 
-Options& options() {
+std::string Options::prologue() const {
+  std::string text;
+  for (const std::vector<std::string> *group :
+       {&defineLines_, &undefineLines_, &variableLines_, &includeLines_}) {
+    for (const std::string &line : *group) {
+      text += line;
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> splitOptionFileWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+      c = ' ';
+    } else if (c == '\n') {
+      c = ' ';
+    }
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+      word += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (!word.empty())
+        words.push_back(std::exchange(word, std::string()));
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty())
+    words.push_back(std::move(word));
+  return words;
+}
+
+FileNameParts splitFileName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  FileNameParts parts;
+  if (slash != std::string_view::npos)
+    parts.directory = name.substr(0, slash);
+  if (dot == std::string_view::npos) {
+    parts.stem = name;
+  } else if (slash == std::string_view::npos || dot > slash) {
+    const size_t stemStart = slash == std::string_view::npos ? 0 : slash + 1;
+    parts.stem = name.substr(stemStart, dot - stemStart);
+    parts.extension = name.substr(dot + 1);
+  } else {
+    parts.stem = name.substr(slash + 1);
+  }
+  return parts;
+}
+
+Options &options() {
   if (!optionsInstance)
     optionsInstance = std::make_unique<Options>();
   return *optionsInstance;

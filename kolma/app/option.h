@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,49 +57,55 @@ struct OptionSpec {
   int32_t id;
   std::string_view name;
   bool takesArgument;
-  std::string_view syntax;
-  std::string_view description;
+  std::string_view syntax;      // empty: accepted but not described to users
+  std::string_view description; // two parts are separated by a line feed
 };
 
 // The tables, in matching order.
-const std::vector<OptionSpec>& shortOptionTable();
-const std::vector<OptionSpec>& longOptionTable();
+std::span<const OptionSpec> shortOptionTable();
+std::span<const OptionSpec> longOptionTable();
 
-inline constexpr std::string_view kUsageLine =
-    "usage  :  kolma [option ...] [file] [option ...]";
+inline constexpr std::string_view kUsageLine = "usage  :  kolma [option ...] [file] [option ...]";
 
 // Character codes (--enable-multibyte, -J).
 enum CharacterCode : int32_t { CodeSingleByte = 0, CodeEuc = 1, CodeSjis = 2, CodeUtf8 = 3 };
 // Base codes (--base-number).
 enum BaseCode : int32_t { BaseOctal = 0, BaseDecimal = 1, BaseHexadecimal = 2 };
 
+// Longest file name (-e, -f, -GN, -mf, source, output) and include path.
+inline constexpr size_t kMaxFileNameLength = 1024;
+
 class Options {
 public:
   bool isSet(int32_t id) const { return given_.count(id) != 0; }
-  // Processes command-line words; raises fatal messages.
-  void parse(const std::vector<std::string>& words);
+  // Processes the command-line words (program path excluded), then derives
+  // the output and list names and checks the file names; raises fatal
+  // messages, records warnings.
+  void parse(const std::vector<std::string> &words);
   void appendRuntimeText(std::string_view word);
 
-  const std::string& sourceFileName() const { return sourceFileName_; }
-  const std::string& errorFileName() const { return errorFileName_; }
-  const std::vector<std::string>& optionFileNames() const { return optionFileNames_; }
-  const std::string& listFileName() const { return listFileName_; }
-  const std::string& outputFileName() const { return outputFileName_; }
-  const std::vector<std::string>& defineLines() const { return defineLines_; }
-  const std::vector<std::string>& variableLines() const { return variableLines_; }
-  const std::vector<std::string>& undefineLines() const { return undefineLines_; }
-  const std::vector<std::string>& includePaths() const { return includePaths_; }
-  const std::vector<std::string>& includeLines() const { return includeLines_; }
+  const std::string &sourceFileName() const { return sourceFileName_; }
+  const std::string &errorFileName() const { return errorFileName_; }
+  const std::vector<std::string> &optionFileNames() const { return optionFileNames_; }
+  const std::string &listFileName() const { return listFileName_; }
+  const std::string &outputFileName() const { return outputFileName_; }
+  const std::vector<std::string> &defineLines() const { return defineLines_; }
+  const std::vector<std::string> &variableLines() const { return variableLines_; }
+  const std::vector<std::string> &undefineLines() const { return undefineLines_; }
+  const std::vector<std::string> &includePaths() const { return includePaths_; }
+  const std::vector<std::string> &includeLines() const { return includeLines_; }
   int32_t cpuId() const { return cpuId_; }
-  const std::string& cpuEnvironmentName() const { return cpuEnvironmentName_; }
+  const std::string &cpuEnvironmentName() const { return cpuEnvironmentName_; }
   int32_t characterCode() const { return characterCode_; }
+  // Read only when option 14 or 32 (width), 13 or 31 (lines) is set.
   int32_t pageWidth() const { return pageWidth_; }
   int32_t pageLines() const { return pageLines_; }
   int32_t baseCode() const { return baseCode_; }
-  const std::string& runtimeText() const { return runtimeText_; }
+  const std::string &runtimeText() const { return runtimeText_; }
 
   // The option prologue: every generated directive line followed by a line
-  // feed: #define lines, #undef lines, ?variable lines, #include lines.
+  // feed, all #define lines first, then #undef, ?variable and #include
+  // lines, each group in command-line order.
   std::string prologue() const;
 
 private:
@@ -124,7 +131,20 @@ private:
   std::string runtimeText_;
 };
 
-Options& options();
+// The words of an option file: line ends count as spaces, spaces and tabs
+// separate words, double quotes group and are dropped, a backslash before a
+// double quote makes it literal; no empty words.
+std::vector<std::string> splitOptionFileWords(std::string_view text);
+
+// A file name split at its last "/" and its last ".".
+struct FileNameParts {
+  std::string directory;
+  std::string stem;
+  std::string extension;
+};
+FileNameParts splitFileName(std::string_view name);
+
+Options &options();
 void destroyOptions();
 
 } // namespace kolma

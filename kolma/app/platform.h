@@ -1,0 +1,61 @@
+// Every operating-system call of kolma: the process locale, the working
+// directory, file names and identities, environment variables, file
+// reading and the local time. The rest of kolma reaches the system only
+// through these functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kolma::platform {
+
+// Sets the process locale "Japanese" for all categories; a no-op where no
+// such locale exists. Character classes and case conversion never depend on
+// it (they are ASCII).
+void setProcessLocale();
+
+// The current working directory, or empty when it cannot be read into a
+// buffer of 1,000 characters.
+std::string currentDirectory();
+
+// Whether a name is absolute: it begins with "/".
+bool isAbsolutePath(std::string_view name);
+
+// The full path of a name: the name itself when absolute, else the working
+// directory, a "/" (unless the directory already ends with one) and the
+// name; the name alone when the directory is unavailable.
+std::string fullPath(const std::string &name);
+
+// Identity of an existing file (device and inode); none when the name does
+// not designate an existing file. Symbolic links are followed.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t inode;
+  bool operator==(const FileIdentity &) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string &name);
+
+// Whether two names resolve to the same existing file.
+bool sameExistingFile(const std::string &first, const std::string &second);
+
+bool fileExists(const std::string &name);
+
+// Whether a name designates a file that can be opened for reading (a
+// directory cannot).
+bool isReadableFile(const std::string &name);
+
+// The whole contents of a file read as text: a carriage return directly
+// followed by a line feed becomes one line feed, a lone carriage return
+// stays. None when the file cannot be opened or read (or is a directory).
+std::optional<std::string> readTextFile(const std::string &name);
+
+// The value of an environment variable, or none when it is not set.
+std::optional<std::string> environmentVariable(const std::string &name);
+
+// The local date and time in the ctime form without its line feed, for
+// example "Mon Dec  1 02:20:00 2008".
+std::string localTimeText();
+
+} // namespace kolma::platform
