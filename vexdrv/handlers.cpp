@@ -6,6 +6,7 @@
 #include "options.h"
 #include "words.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace vexdrv {

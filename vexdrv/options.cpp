@@ -112,9 +112,10 @@ void processWord(const Word &word) {
   const std::string &text = word.text;
   if (!text.empty() && (text[0] == '=' || text[0] == ','))
     fatal(MessageId::Fatal106, text);
-  if (text == "-")
+  // A lone "-" (and an empty quoted word of a command file) names nothing.
+  if (text.empty() || text == "-")
     return;
-  if (!text.empty() && text[0] == '-') {
+  if (text[0] == '-') {
     acceptOption(matchOption(text), word.fromCommandFile);
     return;
   }

@@ -190,18 +190,19 @@ int linkStep() {
   DriverState &d = gDriver;
   std::string base = baseName(*d.firstInput);
   std::string output = d.outputName.value_or(base + (d.has(OptionId::GF) ? ".abf" : ".abs"));
-  // The link output must not overwrite one of its inputs, whether it was
-  // named with -o or is the default name.
+  std::optional<std::string> map = d.listFileName;
+  if (!map && d.mapRequested)
+    map = base + ".map";
+  // The linker must not overwrite one of its inputs, whether its files were
+  // named with -o and -lf or have their default names.
   for (const std::string &input : d.linkInputs)
-    if (input == output)
+    if (input == output || input == map)
       fatal(MessageId::Fatal103, input);
   if (d.sources.size() > 1 && !d.has(OptionId::Dollar))
     std::cout << "link:\n";
   std::vector<std::string> words;
-  if (d.listFileName)
-    words = {"-lf", *d.listFileName};
-  else if (d.mapRequested)
-    words = {"-lf", base + ".map"};
+  if (map)
+    words = {"-lf", *map};
   words.insert(words.end(), {versionWord(), "-o", output});
   std::vector<std::string> inputs;
   for (const std::string &input : d.linkInputs)

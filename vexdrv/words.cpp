@@ -92,6 +92,4 @@ void openCommandFile(const std::string &name) {
   commandFileOpen = true;
 }
 
-bool readingCommandFile() { return commandFileOpen; }
-
 } // namespace vexdrv

@@ -29,7 +29,4 @@ std::optional<Word> nextWord();
 /// Reads a command file; its words come next. Fatal 20 when it cannot be read.
 void openCommandFile(const std::string &name);
 
-/// True while words are taken from a command file.
-bool readingCommandFile();
-
 } // namespace vexdrv
