@@ -1,10 +1,34 @@
 // The operations of the CPU description base: operand classification
 // (typeOf), operator signs, the next register and the operator-call parser,
 // run on the CPUs whose tables give them something to find.
+#include <map>
+
 #include "arch_test_support.h"
 
 namespace kolma::test {
 namespace {
+
+// A small CPU whose tables show the rules of the base helpers: a gap in the
+// register numbers, an alias registered before its number's main name, and
+// two operators of which one's name is a prefix of the other's.
+class TestCpu final : public Architecture {
+public:
+  explicit TestCpu(bool newNotation) {
+    static constexpr RegisterSpec registers[] = {
+        {"Acc", "$A", 0}, {"x2", "$2", 2}, {"a0", "$0", 0}};
+    static constexpr OperatorSpec operators[] = {{"abc", 0, kTypeOperand64, kSignSigned},
+                                                 {"ab", 1, kTypeOperand8, kSignUnsigned}};
+    static constexpr std::string_view branches[] = {"go", "go"};
+    setMaxRegisterNumber(2);
+    addRegisters(registers, newNotation);
+    addOperatorSpecs(operators);
+    addDelaySlotBranches(branches);
+  }
+  int32_t otherCode() const override { return 99; }
+  int32_t numberCode() const override { return 11; }
+  int32_t registerCode() const override { return 22; }
+  int32_t memoryCode() const override { return 33; }
+};
 
 struct OperandCase {
   std::string operand;
@@ -233,6 +257,47 @@ TEST_F(ArchitectureTest, OperatorParser) {
     Architecture::OperatorParser parser(buffer);
     EXPECT_EQ(parser.parse(*c.spec), c.accepted) << "'" << c.text << "'";
   }
+}
+
+TEST_F(ArchitectureTest, TableHelpers) {
+  const TestCpu classic(false);
+  // The classic name as written and in upper case; the first name of a
+  // number is the one the number keeps.
+  EXPECT_EQ(classic.registerNumbers(),
+            (std::map<std::string, int32_t, std::less<>>{
+                {"ACC", 0}, {"Acc", 0}, {"X2", 2}, {"x2", 2}, {"A0", 0}, {"a0", 0}}));
+  EXPECT_EQ(classic.registerNames(), (std::map<int32_t, std::string>{{0, "Acc"}, {2, "x2"}}));
+  EXPECT_EQ(classic.registerNumber("nothing"), 99);
+  EXPECT_EQ(classic.delaySlotBranches().size(), 1u);
+
+  const TestCpu renamed(true);
+  EXPECT_EQ(renamed.registerNumbers(),
+            (std::map<std::string, int32_t, std::less<>>{{"$A", 0}, {"$2", 2}, {"$0", 0}}));
+  EXPECT_EQ(renamed.registerNames(), (std::map<int32_t, std::string>{{0, "$A"}, {2, "$2"}}));
+}
+
+TEST_F(ArchitectureTest, NextRegisterWithoutNameIsInternalError) {
+  const TestCpu cpu(false);
+  std::string result;
+  cpu.nextRegister("x2", result);
+  EXPECT_EQ(result, "Acc");
+  EXPECT_EQ(raisedKind([&] { cpu.nextRegister("a0", result); }), MessageKind::Internal);
+}
+
+TEST_F(ArchitectureTest, TypeOfWalksOperatorsInNameOrder) {
+  const TestCpu cpu(false);
+  const std::vector<OperandCase> cases = {
+      // ab comes first and parses: abc is never tried.
+      {"abc(x)", kTypeOperand8},
+      // ab does not parse without an operand: abc is tried next.
+      {"abc", kTypeOperand64},
+      {"ab", 99},
+      {"5", 11},
+      {"ACC", 22},
+      {"4(x2)", 33},
+  };
+  for (const OperandCase &c : cases)
+    EXPECT_EQ(cpu.typeOf(operand(c.operand)), c.expected) << "'" << c.operand << "'";
 }
 
 } // namespace
