@@ -15,13 +15,15 @@
 #include "message.h"
 #include "words.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
-#include <initializer_list>
+#include <vector>
 
 namespace vexdrv {
 namespace {
 
+// The table column of options.def.
 constexpr bool Upper = true;
 constexpr bool Lower = false;
 
@@ -39,11 +41,11 @@ bool isMarker(char c) { return c == ':' || c == '(' || c == '-'; }
 // Exclusion rules, tested in order: an option of the first group is dropped
 // when any option of the second group is already set.
 struct ExclusionRule {
-  std::initializer_list<OptionId> accepting;
-  std::initializer_list<OptionId> alreadySet;
+  std::vector<OptionId> accepting;
+  std::vector<OptionId> alreadySet;
 };
 
-const ExclusionRule kExclusionRules[] = {
+const std::vector<ExclusionRule> kExclusionRules = {
     {{OptionId::S, OptionId::Xt, OptionId::c}, {OptionId::S, OptionId::Xt, OptionId::c}},
     {{OptionId::Xt, OptionId::o}, {OptionId::Xt, OptionId::o}},
     {{OptionId::ga, OptionId::gm, OptionId::g}, {OptionId::g}},
@@ -56,11 +58,8 @@ const ExclusionRule kExclusionRules[] = {
 constexpr std::array kRepeatable = {OptionId::D, OptionId::I, OptionId::L,  OptionId::U,
                                     OptionId::W, OptionId::Y, OptionId::gm, OptionId::l};
 
-bool contains(std::initializer_list<OptionId> ids, OptionId id) {
-  for (OptionId each : ids)
-    if (each == id)
-      return true;
-  return false;
+template <typename List> bool contains(const List &ids, OptionId id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // Tries one row against an option word; returns the match with its argument
@@ -165,10 +164,7 @@ bool isExcluded(OptionId id) {
       if (gDriver.has(set))
         return true;
   }
-  for (OptionId repeatable : kRepeatable)
-    if (repeatable == id)
-      return false;
-  return gDriver.has(id);
+  return !contains(kRepeatable, id) && gDriver.has(id);
 }
 
 void parseOptions(const std::vector<std::string> &commandLine) {

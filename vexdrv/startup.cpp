@@ -4,8 +4,8 @@
 #include "driver.h"
 #include "message.h"
 #include "platform.h"
+#include "words.h"
 
-#include <fstream>
 #include <iostream>
 
 namespace vexdrv {
@@ -53,11 +53,10 @@ void readEnvironment() {
 
 void printBanner() {
   std::string path = configurationFile("vexdrv.env");
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  std::optional<std::string> text = readTextFile(path);
+  if (!text)
     fatal(MessageId::Fatal020, path);
-  std::string version;
-  std::getline(file, version);
+  std::string version = text->substr(0, text->find('\n'));
   if (!version.empty() && version.back() == '\r')
     version.pop_back();
   std::cout << kBannerTitle << version << '\n';
@@ -69,10 +68,10 @@ void printBanner() {
 void printUsage() {
   printBanner();
   std::string path = configurationFile("vexdrv.hlp");
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  std::optional<std::string> text = readTextFile(path);
+  if (!text)
     fatal(MessageId::Fatal020, path);
-  std::cout << file.rdbuf();
+  std::cout << *text;
   finishRun(0);
 }
 

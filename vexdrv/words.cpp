@@ -4,7 +4,6 @@
 #include "message.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace vexdrv {
 namespace {
@@ -24,14 +23,27 @@ bool optionFileRead = false;
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::vector<std::string> readWordFile(const std::string &name) {
-  std::ifstream file(name, std::ios::binary);
-  if (!file)
+  std::optional<std::string> text = readTextFile(name);
+  if (!text)
     fatal(MessageId::Fatal020, name);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return splitCommandText(text);
+  return splitCommandText(*text);
 }
 
 } // namespace
+
+std::optional<std::string> readTextFile(const std::string &name) {
+  std::ifstream file(name, std::ios::binary);
+  if (!file)
+    return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  // read() turns a failing read (EISDIR and the like) into badbit.
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
+    text.append(buffer, static_cast<std::size_t>(file.gcount()));
+  if (file.bad())
+    return std::nullopt;
+  return text;
+}
 
 std::vector<std::string> splitCommandText(std::string_view text) {
   std::vector<std::string> words;

@@ -15,6 +15,10 @@ struct Word {
   bool fromCommandFile = false;
 };
 
+/// The whole text of a file, or nothing when it cannot be opened or read
+/// (a directory, for instance).
+std::optional<std::string> readTextFile(const std::string &name);
+
 /// Splits command-file text into words: blanks and line feeds separate
 /// words, double quotes group characters and are dropped, a backslash before
 /// a double quote gives a literal double quote, any other backslash stays.
