@@ -7,7 +7,7 @@
 // one exactly sized vector, and history, overrides, notes and origin live in
 // a side record that only edited lines get.
 #include <cstdio>
-#include <deque>
+#include <new>
 
 #include "app/error.h"
 #include "text/text.h"
@@ -23,8 +23,63 @@ std::vector<std::unique_ptr<SourceFile>> &sourceFileRegistry() {
   return files;
 }
 
-std::deque<LineBuffer> &lineRegistry() {
-  static std::deque<LineBuffer> lines;
+// Every line of the run, constructed in place in blocks of lines and
+// destroyed together at the end.
+class LineArena {
+public:
+  LineArena() = default;
+  LineArena(const LineArena &) = delete;
+  LineArena &operator=(const LineArena &) = delete;
+  ~LineArena() { clear(); }
+
+  LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber) {
+    if (blocks_.empty() || used_ == kBlockLines) {
+      blocks_.emplace_back(new Storage[kBlockLines]); // left uninitialized
+      used_ = 0;
+    }
+    LineBuffer *line = new (&blocks_.back()[used_]) LineBuffer(file, depth, lineNumber);
+    ++used_;
+    ++count_;
+    return line;
+  }
+
+  // Takes back the line made last, when nothing refers to it yet.
+  void releaseLast(LineBuffer *line) {
+    if (used_ == 0 || line != last())
+      return;
+    line->~LineBuffer();
+    --used_;
+    --count_;
+  }
+
+  size_t size() const { return count_; }
+
+  void clear() {
+    for (size_t block = 0; block < blocks_.size(); ++block) {
+      const size_t lines = block + 1 == blocks_.size() ? used_ : kBlockLines;
+      for (size_t i = 0; i < lines; ++i)
+        reinterpret_cast<LineBuffer *>(&blocks_[block][i])->~LineBuffer();
+    }
+    blocks_.clear();
+    used_ = 0;
+    count_ = 0;
+  }
+
+private:
+  static constexpr size_t kBlockLines = 4096;
+  struct alignas(LineBuffer) Storage {
+    unsigned char bytes[sizeof(LineBuffer)];
+  };
+
+  LineBuffer *last() { return reinterpret_cast<LineBuffer *>(&blocks_.back()[used_ - 1]); }
+
+  std::vector<std::unique_ptr<Storage[]>> blocks_;
+  size_t used_ = 0;
+  size_t count_ = 0;
+};
+
+LineArena &lineRegistry() {
+  static LineArena lines;
   return lines;
 }
 
@@ -76,7 +131,7 @@ void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {
 }
 
 LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumber) {
-  return &lineRegistry().emplace_back(file, depth, lineNumber);
+  return lineRegistry().create(file, depth, lineNumber);
 }
 
 void clearLines() { lineRegistry().clear(); }
@@ -84,11 +139,7 @@ void clearLines() { lineRegistry().clear(); }
 size_t createdLineCount() { return lineRegistry().size(); }
 
 // Gives back the line created last when it turned out not to be needed.
-static void releaseLastLine(LineBuffer *line) {
-  auto &lines = lineRegistry();
-  if (!lines.empty() && &lines.back() == line)
-    lines.pop_back();
-}
+static void releaseLastLine(LineBuffer *line) { lineRegistry().releaseLast(line); }
 
 LineBuffer::~LineBuffer() = default;
 

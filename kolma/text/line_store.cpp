@@ -6,7 +6,7 @@
 namespace kolma {
 
 void LineStore::moveGap(size_t index) {
-  LineBuffer **slots = slots_.get();
+  LineBuffer **slots = slots_.data();
   if (index < gapStart_) {
     const size_t count = gapStart_ - index;
     std::memmove(slots + gapEnd_ - count, slots + index, count * sizeof(LineBuffer *));
@@ -25,12 +25,13 @@ void LineStore::reserveGap(size_t needed) {
     return;
   const size_t lines = size();
   const size_t capacity = std::max(lines + needed, capacity_ + capacity_ / 2);
-  auto slots = std::make_unique<LineBuffer *[]>(capacity);
+  std::vector<LineBuffer *> slots(capacity);
   const size_t tail = capacity_ - gapEnd_;
   if (gapStart_ > 0)
-    std::memcpy(slots.get(), slots_.get(), gapStart_ * sizeof(LineBuffer *));
+    std::memcpy(slots.data(), slots_.data(), gapStart_ * sizeof(LineBuffer *));
   if (tail > 0)
-    std::memcpy(slots.get() + capacity - tail, slots_.get() + gapEnd_, tail * sizeof(LineBuffer *));
+    std::memcpy(slots.data() + capacity - tail, slots_.data() + gapEnd_,
+                tail * sizeof(LineBuffer *));
   slots_ = std::move(slots);
   gapEnd_ = capacity - tail;
   capacity_ = capacity;
@@ -49,9 +50,21 @@ void LineStore::splice(size_t index, size_t count, LineBuffer *const *lines, siz
     const size_t extra = lineCount - common;
     reserveGap(extra);
     moveGap(index + common);
-    std::memcpy(slots_.get() + gapStart_, lines + common, extra * sizeof(LineBuffer *));
+    std::memcpy(slots_.data() + gapStart_, lines + common, extra * sizeof(LineBuffer *));
     gapStart_ += extra;
   }
+}
+
+void LineStore::adopt(std::vector<LineBuffer *> &&lines) {
+  if (size() != 0) {
+    append(lines.data(), lines.size());
+    return;
+  }
+  gapStart_ = lines.size();
+  lines.resize(lines.capacity());
+  slots_ = std::move(lines);
+  capacity_ = slots_.size();
+  gapEnd_ = capacity_;
 }
 
 void LineStore::truncate(size_t count) {

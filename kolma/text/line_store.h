@@ -29,6 +29,9 @@ public:
   // Replaces `count` lines at `index` by `lines`.
   void splice(size_t index, size_t count, LineBuffer *const *lines, size_t lineCount);
   void append(LineBuffer *const *lines, size_t lineCount) { splice(size(), 0, lines, lineCount); }
+  // Takes the vector's storage as the whole store when the store is empty
+  // (no copy of a freshly read file); appends otherwise.
+  void adopt(std::vector<LineBuffer *> &&lines);
   void truncate(size_t count);
   void clear();
 
@@ -37,7 +40,7 @@ private:
   void moveGap(size_t index);
   void reserveGap(size_t needed);
 
-  std::unique_ptr<LineBuffer *[]> slots_;
+  std::vector<LineBuffer *> slots_;
   size_t capacity_ = 0;
   size_t gapStart_ = 0;
   size_t gapEnd_ = 0;

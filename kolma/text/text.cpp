@@ -35,7 +35,7 @@ void Text::load(TokenStream &stream, SourceFile *file) {
   LineBuilder builder(stream, file, level_);
   builder.terminateLastLine();
   builder.build(lines);
-  appendLines(lines);
+  lines_.adopt(std::move(lines));
 }
 
 const Token *Text::tokenAt(const Position &position) const {

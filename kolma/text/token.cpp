@@ -1,6 +1,8 @@
 #include "text/token.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "app/error.h"
@@ -57,27 +59,84 @@ std::string_view tokenKindSpelling(TokenKind kind) {
   return {};
 }
 
+// A fast hash of a short text: eight bytes at a time, multiplied and
+// folded.
+static uint64_t hashText(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
+
+size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t index = hash & mask;; index = (index + 1) & mask) {
+    const Slot &slot = slots_[index];
+    if (slot.token == nullptr || (slot.hash == hash && slot.token->text() == text))
+      return index;
+  }
+}
+
+void TokenTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot &slot : old) {
+    if (slot.token == nullptr)
+      continue;
+    size_t index = slot.hash & mask;
+    while (slots_[index].token != nullptr)
+      index = (index + 1) & mask;
+    slots_[index] = slot;
+  }
+}
+
 const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
-  auto found = index_.find(text);
-  if (found != index_.end()) {
-    if (found->second->kind() != kind) {
+  const Token **single =
+      text.size() == 1 ? &singles_[static_cast<unsigned char>(text[0])] : nullptr;
+  if (single != nullptr && *single != nullptr && (*single)->kind() == kind)
+    return *single;
+  if (slots_.empty())
+    grow();
+  const uint64_t hash = hashText(text);
+  size_t index = findSlot(text, hash);
+  if (const Token *found = slots_[index].token) {
+    if (found->kind() != kind) {
       std::cout << text << "\n";
       raiseInternal(kModule, 1);
     }
-    return found->second;
+    return found;
+  }
+  // Keep the table at most half full so that probes stay short.
+  if ((tokens_.size() + 1) * 2 > slots_.size()) {
+    grow();
+    index = findSlot(text, hash);
   }
   const Token &token = tokens_.emplace_back(std::string(text), kind);
-  index_.emplace(std::string_view(token.text()), &token);
+  slots_[index] = Slot{hash, &token};
+  if (single != nullptr)
+    *single = &token;
   return &token;
 }
 
 const Token *TokenTable::find(std::string_view text) const {
-  auto found = index_.find(text);
-  return found == index_.end() ? nullptr : found->second;
+  if (slots_.empty())
+    return nullptr;
+  return slots_[findSlot(text, hashText(text))].token;
 }
 
 void TokenTable::clear() {
-  index_.clear();
+  std::fill(std::begin(singles_), std::end(singles_), nullptr);
+  slots_.clear();
   tokens_.clear();
 }
 

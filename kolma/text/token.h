@@ -12,7 +12,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kolma {
@@ -54,8 +53,9 @@ private:
 
 using TokenVector = std::vector<const Token *>;
 
-// The interning table. Lookups are by the text only and allocate nothing;
-// a new text allocates its Token once.
+// The interning table: an open-addressing hash table over the token texts.
+// Lookups are by the text only and allocate nothing; a new text allocates
+// its Token once. The order of the table is never observable.
 class TokenTable {
 public:
   TokenTable() = default;
@@ -72,8 +72,17 @@ public:
   void clear();
 
 private:
+  struct Slot {
+    uint64_t hash = 0;
+    const Token *token = nullptr;
+  };
+  size_t findSlot(std::string_view text, uint64_t hash) const;
+  void grow();
+
   std::deque<Token> tokens_;
-  std::unordered_map<std::string_view, const Token *> index_;
+  std::vector<Slot> slots_;
+  // One-character texts (blanks, operators, the newline) skip the hashing.
+  const Token *singles_[256] = {};
 };
 
 TokenTable &tokenTable();
