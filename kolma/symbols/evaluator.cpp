@@ -196,28 +196,23 @@ int64_t ExpressionEvaluator::parseBinaryLevel(int level, bool evaluate) {
 }
 
 int64_t ExpressionEvaluator::parseUnary(bool evaluate) {
-  Nesting nesting(*this);
-  if (current_ == nullptr)
-    raiseError(MessageId::Error246);
-  switch (current_->kind()) {
-  case TokenKind::Minus: {
-    advance();
-    const int64_t operand = parseUnary(evaluate);
-    return wrap(0 - bitsOf(operand));
-  }
-  case TokenKind::Tilde:
-    advance();
-    return ~parseUnary(evaluate);
-  case TokenKind::Exclamation:
-    advance();
-    return parseUnary(evaluate) == 0 ? 1 : 0;
-  case TokenKind::Plus:
+  if (currentIs(TokenKind::Plus)) {
     // The operand of a unary plus is a primary: + -1 is illegal.
     advance();
     return parsePrimary(evaluate);
-  default:
-    return parsePrimary(evaluate);
   }
+  if (!currentIs(TokenKind::Minus) && !currentIs(TokenKind::Tilde) &&
+      !currentIs(TokenKind::Exclamation))
+    return parsePrimary(evaluate);
+  Nesting nesting(*this);
+  const TokenKind op = current_->kind();
+  advance();
+  const int64_t operand = parseUnary(evaluate);
+  if (op == TokenKind::Minus)
+    return wrap(0 - bitsOf(operand));
+  if (op == TokenKind::Tilde)
+    return ~operand;
+  return operand == 0 ? 1 : 0;
 }
 
 int64_t ExpressionEvaluator::parsePrimary(bool evaluate) {

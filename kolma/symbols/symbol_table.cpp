@@ -103,24 +103,24 @@ void SymbolTable::addMacroProcessorReservedWords() {
 // Reserved words are stored in lower case, so a name can only match one when
 // it is no longer than the longest of them. Such a short name is lower-cased
 // into a stack buffer; every longer name goes straight to the case-sensitive
-// lookup without any copy.
+// lookup without any copy. A short name without capitals is its own lower
+// case, so the first search already gives the final answer.
 Symbol *MacroProcessSymbolTable::lookup(std::string_view name, bool warnTruncation) const {
-  if (!name.empty() && name.size() <= longestReservedName()) {
-    const std::string_view key =
-        identifierLimitApplies(name.size()) ? name.substr(0, kIdentifierLimit) : name;
-    char buffer[32];
-    std::string heap;
-    char *lowered = buffer;
-    if (key.size() > sizeof buffer) {
-      heap.resize(key.size());
-      lowered = heap.data();
-    }
-    std::transform(key.begin(), key.end(), lowered, lowerAscii);
-    Symbol *symbol = find(std::string_view(lowered, key.size()));
-    if (symbol != nullptr && symbol->is(SymbolKind::Reserved))
-      return symbol;
+  if (name.empty() || name.size() > longestReservedName() || identifierLimitApplies(name.size()))
+    return SymbolTable::lookup(name, warnTruncation);
+  char buffer[32];
+  std::string heap;
+  char *lowered = buffer;
+  if (name.size() > sizeof buffer) {
+    heap.resize(name.size());
+    lowered = heap.data();
   }
-  return SymbolTable::lookup(name, warnTruncation);
+  std::transform(name.begin(), name.end(), lowered, lowerAscii);
+  const std::string_view key(lowered, name.size());
+  Symbol *symbol = find(key);
+  if (key == name || (symbol != nullptr && symbol->is(SymbolKind::Reserved)))
+    return symbol;
+  return find(name);
 }
 
 } // namespace kolma
