@@ -228,10 +228,11 @@ TEST(Evaluator, DeepNestingIsRefusedNotCrashing) {
   const auto nested = [](int depth) {
     return std::string(depth, '(') + "1" + std::string(depth, ')');
   };
-  EXPECT_EQ(evaluateText(nested(100), true), 1);
-  EXPECT_EQ(evaluateText(std::string(100, '-') + "1", false), 1);
+  EXPECT_EQ(evaluateText(nested(250), true), 1);
+  EXPECT_EQ(evaluateText(std::string(250, '-') + "1", false), 1);
+  EXPECT_EQ(evaluateText("-(" + std::string(251, '~') + "0)", false), 1);
   for (const std::string &text :
-       {nested(70000), std::string(70000, '-') + "1", std::string(70000, '(')}) {
+       {nested(300), nested(70000), std::string(70000, '-') + "1", std::string(70000, '(')}) {
     auto raised = raisedBy([&] { evaluateText(text, true); });
     ASSERT_TRUE(raised.has_value());
     EXPECT_EQ(raised->index, indexOf(MessageId::Error246));
