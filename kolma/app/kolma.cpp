@@ -7,11 +7,13 @@
 #include "app/error.h"
 #include "app/option.h"
 #include "app/platform.h"
+#include "app/writer.h"
 #include "arch/architecture.h"
 #include "macro/macroprocessor.h"
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
 #include "text/text.h"
+#include "text/token.h"
 
 namespace kolma {
 
@@ -117,11 +119,24 @@ void Application::openListFile() {
   listEnabled_ = true;
 }
 
+// The option prologue (line number 0) goes first, then the lines of the
+// file; the file's physical line count is kept for the line limit.
 void Application::readSource() {
-  const std::string &name = options().sourceFileName();
-  if (!platform::isReadableFile(name))
+  const Options &given = options();
+  const std::string &name = given.sourceFileName();
+  FileSource input;
+  if (!platform::isReadableFile(name) || !input.open(name))
     raiseFatal(MessageId::Fatal003, name);
   sourcePath_ = platform::fullPath(name);
+  SourceFile *file = SourceFile::create(name, 0);
+  file->setPath(sourcePath_);
+  text_->setMainFile(file);
+  StringSource prologue(given.prologue());
+  TextScanner prologueScanner(prologue, given.characterCode());
+  text_->loadPrologue(prologueScanner, file);
+  TextScanner scanner(input, given.characterCode());
+  text_->load(scanner, file);
+  sourceLineCount_ = scanner.lineCount();
   messageManager().clearCurrentLine();
 }
 
@@ -142,7 +157,10 @@ void Application::endPass() {
   releaseSymbols();
 }
 
-void Application::writeOutput() {}
+void Application::writeOutput() {
+  AssemblerWriter writer;
+  writer.write(*text_);
+}
 
 void Application::finish() {
   MessageManager &manager = messageManager();
@@ -163,7 +181,11 @@ Application &application() {
   return *applicationInstance;
 }
 
+// Registries first (tokens, lines and files, symbols, messages), then the
+// single instances that may still point into them.
 void exitCleanUp() {
+  clearTokens();
+  clearTextRegistries();
   releaseSymbols();
   clearMessages();
   applicationInstance.reset();
