@@ -38,6 +38,14 @@ void Text::load(TokenStream &stream, SourceFile *file) {
   lines_.adopt(std::move(lines));
 }
 
+void Text::loadPrologue(TokenStream &stream, SourceFile *file) {
+  std::vector<LineBuffer *> lines;
+  LineBuilder builder(stream, file, level_);
+  builder.useFixedLineNumber(0);
+  builder.build(lines);
+  lines_.adopt(std::move(lines));
+}
+
 const Token *Text::tokenAt(const Position &position) const {
   if (!position.valid)
     return nullptr;

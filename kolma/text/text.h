@@ -326,6 +326,9 @@ public:
   // Reads the stream into lines (depth = level, numbers from the stream,
   // lengths computed, last line terminated) and appends them.
   void load(TokenStream &stream, SourceFile *file);
+  // Reads the option prologue: lines numbered 0, a last line without a
+  // newline left as it is.
+  void loadPrologue(TokenStream &stream, SourceFile *file);
   void setMainFile(SourceFile *file) { mainFile_ = file; }
   SourceFile *mainFile() const { return mainFile_; }
 

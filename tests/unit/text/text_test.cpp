@@ -95,6 +95,19 @@ TEST(RangeUpdate, PartialOverlapIsInternalError) {
   EXPECT_FALSE(around.containsStrictly(invalid));
 }
 
+TEST_F(TextTest, PrologueLinesComeFirstWithNumberZero) {
+  StringSource prologue("#define X 1\n#include \"a.h\"");
+  TextScanner prologueScanner(prologue, 0);
+  text.loadPrologue(prologueScanner, file);
+  load("a\n");
+  ASSERT_EQ(text.lineCount(), 3);
+  EXPECT_EQ(text.lineAt(0)->lineNumber(), 0);
+  EXPECT_EQ(text.lineAt(1)->lineNumber(), 0);
+  EXPECT_FALSE(text.lineAt(1)->tokens().back()->is(TokenKind::Newline)); // not terminated
+  EXPECT_EQ(text.lineAt(2)->lineNumber(), 1);
+  EXPECT_EQ(text.lineAt(2)->text(), "a\n");
+}
+
 TEST_F(TextTest, ReplacingTheTokensBeforeANewline) {
   load("a b c\nd\n");
   Position atNewline(0, 5);
