@@ -72,7 +72,8 @@ static uint64_t hashText(std::string_view text) {
     hash ^= hash >> 29;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  if (i < text.size())
+    std::memcpy(&tail, text.data() + i, text.size() - i);
   hash = (hash ^ tail) * kMultiplier;
   return hash ^ (hash >> 32);
 }

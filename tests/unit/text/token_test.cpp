@@ -388,6 +388,13 @@ TEST_F(ScannerTest, InterningSharesOneTokenPerText) {
   EXPECT_EQ(intern("abc", TokenKind::Identifier),
             intern(std::string("ab") + "c", TokenKind::Identifier));
   EXPECT_EQ(tokenTable().find("zz"), nullptr);
+  EXPECT_EQ(intern("", TokenKind::Other), intern(std::string_view(), TokenKind::Other));
+  // Many texts: the table grows and every text still finds its token.
+  std::vector<const Token *> made;
+  for (int i = 0; i < 5000; ++i)
+    made.push_back(intern("name_" + std::to_string(i), TokenKind::Identifier));
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_EQ(tokenTable().find("name_" + std::to_string(i)), made[static_cast<size_t>(i)]);
   // One text has one kind for the whole run.
   testing::internal::CaptureStdout();
   EXPECT_TRUE(raisesInternal([] { intern("abc", TokenKind::Number); }, "token"));
