@@ -21,62 +21,66 @@ void Expander::unget(const Token *token) {
 PreprocessExpander::~PreprocessExpander() = default;
 
 void PreprocessExpander::expand(TokenStream &stream) {
-  input_ = &stream;
-  while (const Token *token = next()) {
+  RescanStack<TokenBuffer> rescans(activeMacros());
+  run(stream, rescans);
+}
+
+void PreprocessExpander::expandReplacement(Symbol *symbol, TokenVector tokens) {
+  RescanStack<TokenBuffer> rescans(activeMacros());
+  rescans.push(symbol, std::move(tokens));
+  TokenBuffer nothingAfter;
+  run(nothingAfter, rescans);
+}
+
+void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescans) {
+  input_ = rescans.empty() ? &base : &rescans.top();
+  for (;;) {
+    const Token *token = next();
+    if (token == nullptr) {
+      if (rescans.empty())
+        break;
+      rescans.pop();
+      input_ = rescans.empty() ? &base : &rescans.top();
+      continue;
+    }
     Symbol *symbol = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
-    if (symbol == nullptr) {
+    TokenVector replacement;
+    if (symbol == nullptr || !replacementOf(symbol, replacement)) {
       output_.push_back(token);
       continue;
     }
-    switch (symbol->getKind()) {
-    case SymbolKind::Predefined:
-    case SymbolKind::ObjectMacro: {
-      TokenVector replacement;
-      symbol->getTokens(replacement);
-      rescan(symbol, std::move(replacement));
-      break;
+    // Without a name in it the replacement cannot change: don't bother to
+    // make the macro active only to take it right back off.
+    if (!holdsIdentifier(replacement)) {
+      output_.insert(output_.end(), replacement.begin(), replacement.end());
+      continue;
     }
-    case SymbolKind::FunctionMacro: {
-      const Token *look = nextNonBlank();
-      if (look == nullptr || !look->is(TokenKind::LeftParen)) {
-        // A function-like name without arguments stays as it is.
-        output_.push_back(token);
-        unget(look);
-        break;
-      }
-      ArgumentList arguments;
-      parseArguments(arguments);
-      TokenVector replacement;
-      symbol->expandMacro(replacement, arguments);
-      rescan(symbol, std::move(replacement));
-      break;
+    input_ = &rescans.push(symbol, std::move(replacement));
+  }
+  input_ = &base;
+}
+
+bool PreprocessExpander::replacementOf(Symbol *symbol, TokenVector &replacement) {
+  switch (symbol->getKind()) {
+  case SymbolKind::Predefined:
+  case SymbolKind::ObjectMacro:
+    symbol->getTokens(replacement);
+    return true;
+  case SymbolKind::FunctionMacro: {
+    const Token *look = nextNonBlank();
+    if (look == nullptr || !look->is(TokenKind::LeftParen)) {
+      unget(look);
+      return false;
     }
-    default:
-      output_.push_back(token);
-    }
+    ArgumentList arguments;
+    parseArguments(arguments);
+    symbol->expandMacro(replacement, arguments);
+    return true;
+  }
+  default:
+    return false;
   }
 }
-
-void PreprocessExpander::rescan(Symbol *symbol, TokenVector tokens) {
-  // Without a name in it the replacement cannot change: don't bother to make
-  // the macro active only to take it right back off.
-  if (!holdsIdentifier(tokens)) {
-    output_.insert(output_.end(), tokens.begin(), tokens.end());
-    return;
-  }
-  ActiveMacroScope active(activeMacros(), symbol);
-  TokenBuffer buffer(std::move(tokens));
-  PreprocessExpander inner(symbols(), activeMacros());
-  inner.expand(buffer);
-  output_.insert(output_.end(), inner.output_.begin(), inner.output_.end());
-}
-
-ActiveMacroScope::ActiveMacroScope(SymbolTable &activeMacros, Symbol *symbol)
-    : activeMacros_(activeMacros), symbol_(symbol) {
-  activeMacros_.add(symbol_);
-}
-
-ActiveMacroScope::~ActiveMacroScope() { activeMacros_.remove(symbol_); }
 
 bool holdsIdentifier(const TokenVector &tokens) {
   return std::any_of(tokens.begin(), tokens.end(),
@@ -99,13 +103,12 @@ void Preprocessor::expandRange(const Range &range, TokenVector &tokens) {
   tokens = std::move(expander.output());
 }
 
-void Preprocessor::expandCall(Symbol *symbol) {
-  TokenVector replacement;
+bool Preprocessor::callReplacement(Symbol *symbol, TokenVector &replacement) {
   switch (symbol->getKind()) {
   case SymbolKind::Predefined:
   case SymbolKind::ObjectMacro:
     symbol->getTokens(replacement);
-    break;
+    return true;
   case SymbolKind::FunctionMacro: {
     // In the Text a function-like name must be followed by its arguments.
     const Token *look = nextNonBlank();
@@ -117,11 +120,17 @@ void Preprocessor::expandCall(Symbol *symbol) {
     ArgumentList arguments;
     parseArguments(arguments);
     symbol->expandMacro(replacement, arguments);
-    break;
+    return true;
   }
   default:
-    return;
+    return false;
   }
+}
+
+void Preprocessor::expandCall(Symbol *symbol) {
+  TokenVector replacement;
+  if (!callReplacement(symbol, replacement))
+    return;
   input_->cursorPosition(end_);
   if (simpleHistory_)
     replaceCallByExpansion(symbol, std::move(replacement));
@@ -131,24 +140,127 @@ void Preprocessor::expandCall(Symbol *symbol) {
 
 void Preprocessor::replaceCallByExpansion(Symbol *symbol, TokenVector replacement) {
   if (holdsIdentifier(replacement)) {
-    ActiveMacroScope active(activeMacros(), symbol);
-    TokenBuffer buffer(std::move(replacement));
     PreprocessExpander expander(symbols(), activeMacros());
-    expander.expand(buffer);
+    expander.expandReplacement(symbol, std::move(replacement));
     replacement = std::move(expander.output());
   }
   input_->text().replaceWithTokens(Range(mark_, end_), replacement, true);
 }
 
+// The rescanning of replacements in the Text (list history). All of them lie
+// in the line of the call, and while one is rescanned every edit falls inside
+// it: the tokens after it never change. So only the innermost replacement
+// needs a reader that follows the edits; where each enclosing one resumes is
+// kept as a distance from the line's end, which those edits do not change.
+// With a constant number of listeners on the Text, every edit costs the same
+// however deep the rescanning goes.
+class Preprocessor::TextRescan {
+public:
+  TextRescan(Preprocessor &processor)
+      : processor_(processor), lineReader_(*processor.input_), text_(processor.input_->text()),
+        line_(processor.mark_.line) {}
+  ~TextRescan() {
+    while (!symbols_.empty()) {
+      processor_.activeMacros().remove(symbols_.back());
+      symbols_.pop_back();
+    }
+    processor_.input_ = &lineReader_;
+  }
+  TextRescan(const TextRescan &) = delete;
+  TextRescan &operator=(const TextRescan &) = delete;
+
+  bool empty() const { return symbols_.empty(); }
+
+  // Replaces the call from `mark_` to `end_` and makes its replacement the
+  // one read, with the symbol active.
+  void enter(Symbol *symbol, const TokenVector &tokens) {
+    const Range call(processor_.mark_, processor_.end_);
+    if (reader_ != nullptr)
+      resume_.push_back({fromLineEnd(call.end), fromLineEnd(reader_->range().end)});
+    processor_.activeMacros().add(symbol);
+    symbols_.push_back(symbol);
+    reader_.reset();
+    // Registered before the edit, the reader's range follows the edit and
+    // covers exactly the replacement afterwards.
+    reader_ = std::make_unique<TextReference>(text_, call);
+    text_.replaceWithTokens(call, tokens, true);
+    processor_.input_ = reader_.get();
+    // The replacement is read like a line of its own: its line is the one
+    // that diagnostics name, and the line-length limit holds for it.
+    if (LineBuffer *line = reader_->currentLine()) {
+      messageManager().setCurrentLine(line);
+      if (line->length() > kMaxLineLength)
+        raiseFatal(MessageId::Fatal040);
+    }
+  }
+
+  // The innermost replacement is done: its symbol leaves the active table and
+  // the enclosing replacement is read on from where its call ended.
+  void leave() {
+    processor_.activeMacros().remove(symbols_.back());
+    symbols_.pop_back();
+    reader_.reset();
+    if (resume_.empty()) {
+      processor_.input_ = &lineReader_;
+      return;
+    }
+    const Resume rest = resume_.back();
+    resume_.pop_back();
+    reader_ = std::make_unique<TextReference>(
+        text_, Range(atLineEnd(rest.cursorFromEnd), atLineEnd(rest.endFromEnd)));
+    processor_.input_ = reader_.get();
+  }
+
+private:
+  struct Resume {
+    int32_t cursorFromEnd;
+    int32_t endFromEnd;
+  };
+
+  int32_t lineSize() const { return static_cast<int32_t>(text_.lineAt(line_)->size()); }
+  // A position of the line (or just after it) as a distance from its end.
+  int32_t fromLineEnd(const Position &position) const {
+    return position.line == line_ ? lineSize() - position.column : 0;
+  }
+  Position atLineEnd(int32_t distance) const { return Position(line_, lineSize() - distance); }
+
+  Preprocessor &processor_;
+  TextReference &lineReader_;
+  Text &text_;
+  const int32_t line_;
+  std::vector<Symbol *> symbols_;
+  std::vector<Resume> resume_;
+  std::unique_ptr<TextReference> reader_;
+};
+
 void Preprocessor::replaceCallAndRescan(Symbol *symbol, const TokenVector &replacement) {
-  // The reader is registered before the edit, so its range follows the edit
-  // and covers exactly the replacement afterwards.
-  TextReference expansion(input_->text(), Range(mark_, end_));
-  input_->text().replaceWithTokens(Range(mark_, end_), replacement, true);
-  ActiveMacroScope active(activeMacros(), symbol);
-  Preprocessor nested(symbols(), activeMacros());
-  nested.setInput(expansion, false);
-  nested.processAll();
+  TextRescan rescan(*this);
+  rescan.enter(symbol, replacement);
+  while (!rescan.empty()) {
+    try {
+      const Token *token = next();
+      if (token == nullptr) {
+        rescan.leave();
+        continue;
+      }
+      Symbol *called = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
+      if (called == nullptr)
+        continue;
+      input_->previousPosition(mark_);
+      TokenVector tokens;
+      if (!callReplacement(called, tokens))
+        continue;
+      input_->cursorPosition(end_);
+      rescan.enter(called, tokens);
+    } catch (const RaisedMessage &raised) {
+      if (!abandonsLine(raised))
+        throw;
+      // An error abandons the rest of the replacement being rescanned; the
+      // enclosing one goes on after it.
+      reportMessage(raised.message);
+      skipLine();
+    }
+  }
 }
 
 } // namespace kolma

@@ -20,19 +20,67 @@
 // In an ordinary line of the Text, a call is replaced in the Text itself
 // (Preprocessor::expandCall): with a simple history the fully expanded
 // tokens are one edit; otherwise the substituted list replaces the call and
-// a nested Preprocessor rescans it in place, so that every level is an edit
-// that the list file shows. In a token list (an #if condition, #line
-// operands, #error text, a replacement being rescanned) the expander builds
-// a new token vector and the Text is not touched.
+// is rescanned in place by the rules of ordinary lines, so that every level
+// is an edit that the list file shows. In a token list (an #if condition,
+// #line operands, #error text) the expander builds a new token vector and
+// the Text is not touched.
+//
+// Rescanning is iterative, so that a long chain of macros cannot exhaust the
+// call stack: the replacements being rescanned form a stack, the innermost
+// one being read. A replacement is read only by its own reader: the
+// arguments of a function-like macro found in it must lie in it too.
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "symbols/symbol_table.h"
 #include "text/parsing_framework.h"
 #include "text/token_stream.h"
 
 namespace kolma {
 
 class Symbol;
-class SymbolTable;
+
+// The macros whose replacements are being rescanned, innermost last, each
+// with the reader of its replacement. A macro is in the active table exactly
+// while its frame is on the stack, however the expansion ends.
+template <typename Reader> class RescanStack {
+public:
+  explicit RescanStack(SymbolTable &activeMacros) : activeMacros_(activeMacros) {}
+  ~RescanStack() {
+    while (!empty())
+      pop();
+  }
+  RescanStack(const RescanStack &) = delete;
+  RescanStack &operator=(const RescanStack &) = delete;
+
+  // Makes the symbol active and returns the reader made of the arguments.
+  template <typename... Args> Reader &push(Symbol *symbol, Args &&...args) {
+    frames_.push_back(std::make_unique<Frame>(symbol, std::forward<Args>(args)...));
+    activeMacros_.add(symbol);
+    return frames_.back()->reader;
+  }
+  void pop() {
+    activeMacros_.remove(frames_.back()->symbol);
+    frames_.pop_back();
+  }
+  bool empty() const { return frames_.empty(); }
+  Reader &top() { return frames_.back()->reader; }
+
+private:
+  struct Frame {
+    template <typename... Args>
+    explicit Frame(Symbol *symbol, Args &&...args)
+        : symbol(symbol), reader(std::forward<Args>(args)...) {}
+    Symbol *symbol;
+    Reader reader;
+  };
+
+  SymbolTable &activeMacros_;
+  std::vector<std::unique_ptr<Frame>> frames_;
+};
 
 class Expander : public KolmaParsingFramework {
 public:
@@ -61,24 +109,15 @@ public:
   ~PreprocessExpander() override;
 
   void expand(TokenStream &stream) override;
+  // Expands a macro's replacement with the macro active (a rescan).
+  void expandReplacement(Symbol *symbol, TokenVector tokens);
 
 private:
-  // Expands the tokens with the symbol active and appends the result.
-  void rescan(Symbol *symbol, TokenVector tokens);
-};
-
-// Keeps a macro in the active table for the lifetime of the scope, also when
-// an error leaves the expansion.
-class ActiveMacroScope {
-public:
-  ActiveMacroScope(SymbolTable &activeMacros, Symbol *symbol);
-  ~ActiveMacroScope();
-  ActiveMacroScope(const ActiveMacroScope &) = delete;
-  ActiveMacroScope &operator=(const ActiveMacroScope &) = delete;
-
-private:
-  SymbolTable &activeMacros_;
-  Symbol *symbol_;
+  void run(TokenStream &base, RescanStack<TokenBuffer> &rescans);
+  // The replacement of a call of the symbol whose name was just read; false
+  // when the name stays (a function-like name without arguments, a kind
+  // that is not a '#' macro).
+  bool replacementOf(Symbol *symbol, TokenVector &replacement);
 };
 
 // Whether a token vector holds an identifier: only then can rescanning it

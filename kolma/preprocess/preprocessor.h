@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "preprocess/preprocess_expander.h"
 #include "preprocess/processor.h"
 
 namespace kolma {
@@ -49,8 +50,8 @@ inline constexpr size_t kMaxIncludeNameLength = 1024;
 inline constexpr size_t kMaxLineFileNameLength = 10000;
 inline constexpr size_t kMaxErrorTextLength = 1024;
 
-// The counters shared by every Preprocessor of a pass: the top level, each
-// included file and each rescanned expansion.
+// The counters shared by every Preprocessor of a pass: the top level and
+// each included file.
 struct PreprocessCounters {
   int32_t conditionalDepth = 0; // open conditional constructs
   int32_t includeDepth = 0;     // files being included
@@ -77,6 +78,8 @@ public:
   void expandRange(const Range &range, TokenVector &tokens);
 
 private:
+  class TextRescan;
+
   // What a line turned out to be.
   enum class LineKind { Ordinary, Directive, GroupEnd, EndOfInput };
   struct Recognition {
@@ -91,6 +94,9 @@ private:
   void processPlainLine(const Token *first);
   // Replaces the call of the symbol at `mark_` in the Text.
   void expandCall(Symbol *symbol);
+  // The replacement of the call whose name was just read (its arguments are
+  // read here); false for a symbol that is not a '#' macro.
+  bool callReplacement(Symbol *symbol, TokenVector &replacement);
   void replaceCallByExpansion(Symbol *symbol, TokenVector replacement);
   void replaceCallAndRescan(Symbol *symbol, const TokenVector &replacement);
 

@@ -192,6 +192,22 @@ TEST_F(PreprocessorTest, TrailingFunctionNameDependsOnTheHistoryMode) {
   EXPECT_EQ(listed.messages, "a.mac 3 : KOLMA-Error-240 : Syntax error\n");
 }
 
+TEST_F(PreprocessorTest, LongMacroChainsDoNotExhaustTheStack) {
+  constexpr int kChain = 60000;
+  std::string source;
+  for (int i = 1; i < kChain; ++i)
+    source += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + "\n";
+  source += "#define M" + std::to_string(kChain) + " end\n#define F(x) M1 x\nF(1) M1\n";
+  for (const bool withList : {false, true}) {
+    SCOPED_TRACE(withList ? "with -l" : "simple");
+    const RunResult result =
+        run(source, withList ? std::vector<std::string>{"-l"} : std::vector<std::string>{});
+    EXPECT_EQ(result.messages, "");
+    EXPECT_EQ(text_->lineAt(text_->lineCount() - 1)->text(), "end 1 end\n");
+    reset();
+  }
+}
+
 TEST_F(PreprocessorTest, PrologueDefinitionsPrecedeUndefinitionsAndIncludes) {
   const std::string header = write("p.h", "#ifdef X\nfrom_header X Y\n#endif\n");
   const RunResult result =
