@@ -77,9 +77,17 @@ void Text::retreat(Position &position) const {
     return;
   if (position.column > 0) {
     --position.column;
-  } else if (position.line > 0) {
-    --position.line;
-    position.column = std::max(static_cast<int32_t>(lineAt(position.line)->size()) - 1, 0);
+    return;
+  }
+  // The last token of the previous line; a line left without any token by
+  // an edit holds nothing to step back onto.
+  for (int32_t line = position.line - 1; line >= 0; --line) {
+    const auto size = static_cast<int32_t>(lineAt(line)->size());
+    if (size > 0) {
+      position.line = line;
+      position.column = size - 1;
+      return;
+    }
   }
 }
 
@@ -287,12 +295,19 @@ void TextReference::reset() {
 }
 
 const Token *TextReference::next() {
-  if (cursor_ >= range_.end)
-    return nullptr;
-  const Token *token = text_.tokenAt(cursor_);
-  if (token != nullptr)
-    text_.advance(cursor_);
-  return token;
+  while (cursor_ < range_.end) {
+    if (const Token *token = text_.tokenAt(cursor_)) {
+      text_.advance(cursor_);
+      return token;
+    }
+    // A line that an edit left without any token is stepped over rather
+    // than taken for the end of the text.
+    const LineBuffer *line = text_.lineAt(cursor_.line);
+    if (!cursor_.valid || line == nullptr || !line->empty() || cursor_.column != 0)
+      return nullptr;
+    cursor_ = Position(cursor_.line + 1, 0);
+  }
+  return nullptr;
 }
 
 void TextReference::unget(const Token *token) {

@@ -213,6 +213,24 @@ TEST_F(TextTest, ReaderOverARangeAndGiveBack) {
   EXPECT_EQ(reader.currentLine(), text.lineAt(1));
 }
 
+TEST_F(TextTest, ReaderStepsOverALineLeftWithoutTokens) {
+  load("a\nX\nb\n");
+  LineBuffer *none = LineBuffer::create(file, 1, 2);
+  text.replace(Range(1, 0, 2, 0), {none}, false);
+  ASSERT_EQ(text.lineAt(1)->size(), 0u);
+  TextReference reader(text);
+  EXPECT_EQ(reader.next()->text(), "a");
+  const Token *newline = reader.next();
+  const Token *b = reader.next();
+  EXPECT_EQ(b->text(), "b");
+  reader.unget(b);
+  reader.unget(newline); // back over the empty line
+  EXPECT_EQ(reader.cursor(), Position(0, 1));
+  EXPECT_EQ(reader.next(), newline);
+  EXPECT_EQ(reader.next(), b);
+  EXPECT_EQ(text.tokenAt(Position(1, 0)), nullptr);
+}
+
 TEST_F(TextTest, ReaderOverAnEmptyText) {
   TextReference reader(text);
   EXPECT_EQ(reader.next(), nullptr);
