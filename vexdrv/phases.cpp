@@ -24,7 +24,13 @@ bool hasDebugOption() {
   return d.has(OptionId::ga) || d.has(OptionId::gm) || d.has(OptionId::g);
 }
 
-bool linkEnabled() { return !gDriver.has(OptionId::c) && !gDriver.has(OptionId::Xt); }
+// The link step runs unless a run stops before it: c and Xt stop after
+// assembly, S after preprocessing. With S the -o name is the preprocessed
+// source, so a link of the object inputs would overwrite it.
+bool linkEnabled() {
+  const DriverState &d = gDriver;
+  return !d.has(OptionId::c) && !d.has(OptionId::Xt) && !d.has(OptionId::S);
+}
 
 bool oneSource() { return gDriver.sources.size() == 1; }
 
