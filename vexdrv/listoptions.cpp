@@ -23,7 +23,7 @@ std::string subArgument(const MatchedOption &option, std::size_t letterAt, bool 
     next = nextWord();
   else if (isName && next && !next->text.empty() && next->text[0] == '-')
     fatal(MessageId::Fatal114, next->text);
-  if (!next)
+  if (!next || next->text.empty())
     fatal(MessageId::Fatal106, option.word);
   return next->text;
 }

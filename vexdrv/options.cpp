@@ -140,7 +140,8 @@ std::string takeNextWord(const std::string &optionWord, bool dashDashIntroduces)
   std::optional<Word> next = nextWord();
   if (next && dashDashIntroduces && next->text == "--")
     next = nextWord();
-  if (!next)
+  // An empty word (a quoted "" of a command file or a shell) names nothing.
+  if (!next || next->text.empty())
     fatal(MessageId::Fatal106, optionWord);
   return next->text;
 }

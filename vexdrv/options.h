@@ -43,7 +43,8 @@ void handleOption(const MatchedOption &option);
 void handleList(const MatchedOption &option);
 
 /// The word after an option that needs one, "--" introducing the word after
-/// it when allowed; fatal 106 naming the option word when there is none.
+/// it when allowed; fatal 106 naming the option word when there is none or
+/// it is empty.
 std::string takeNextWord(const std::string &optionWord, bool dashDashIntroduces);
 
 } // namespace vexdrv
