@@ -1,6 +1,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/error.h"
 #include "app/option.h"
