@@ -27,12 +27,12 @@ protected:
   }
 
   // Feeds lines (file, number, text) and returns the directives written.
-  std::string trace(const std::vector<std::tuple<SourceFile*, int32_t, std::string>>& lines,
+  std::string trace(const std::vector<std::tuple<SourceFile *, int32_t, std::string>> &lines,
                     bool finish = true) {
     std::ostringstream out;
     DebugInfoWriter writer(out);
-    for (const auto& [file, number, text] : lines) {
-      LineBuffer* line = LineBuffer::create(file, 0, number);
+    for (const auto &[file, number, text] : lines) {
+      LineBuffer *line = LineBuffer::create(file, 0, number);
       line->tokens() = scanTokens(text, 0);
       line->setSourceLength(static_cast<int32_t>(text.size()) - 1);
       writer.beforeLine(*line);
@@ -43,10 +43,10 @@ protected:
     return out.str();
   }
 
-  SourceFile* main = nullptr;
-  SourceFile* b = nullptr;
-  SourceFile* c = nullptr;
-  SourceFile* d = nullptr;
+  SourceFile *main = nullptr;
+  SourceFile *b = nullptr;
+  SourceFile *c = nullptr;
+  SourceFile *d = nullptr;
 };
 
 TEST_F(DebugInfoTest, FirstFileDirectiveWaitsForTheFirstNonEmptyLine) {
@@ -60,7 +60,10 @@ TEST_F(DebugInfoTest, FirstFileDirectiveWaitsForTheFirstNonEmptyLine) {
 TEST_F(DebugInfoTest, OneLineDirectivePerLineNumber) {
   // Three lines of one expansion carry the same number; number 0 lines
   // (the prologue) never get one.
-  EXPECT_EQ(trace({{main, 0, "#define X\n"}, {main, 5, "a\n"}, {main, 5, "b\n"}, {main, 5, "c\n"},
+  EXPECT_EQ(trace({{main, 0, "#define X\n"},
+                   {main, 5, "a\n"},
+                   {main, 5, "b\n"},
+                   {main, 5, "c\n"},
                    {main, 6, "d\n"}}),
             "\tfile \"/src/a.mac\",0,0,0\n"
             "|#define X\n"
@@ -86,32 +89,30 @@ TEST_F(DebugInfoTest, IntoNestedIncludesAndBackOut) {
 }
 
 TEST_F(DebugInfoTest, SiblingsPassThroughTheirCommonIncludingFile) {
-  EXPECT_EQ(trace({{d, 1, "p\n"}, {c, 7, "q\n"}, {b, 2, "r\n"}}),
-            "\tfile \"/src/a.mac\",0,0,0\n"
-            "\tfile \"d.h\",0,0,0\n"
-            "\tline \"\",1,1,0\n"
-            "|p\n"
-            "\tfile \"/src/a.mac\",0,0,0\n"
-            "\tfile \"b.h\",0,0,0\n"
-            "\tfile \"c.h\",0,0,0\n"
-            "\tline \"\",7,1,0\n"
-            "|q\n"
-            "\tfile \"b.h\",0,0,0\n"
-            "\tline \"\",2,1,0\n"
-            "|r\n"
-            "\tfile \"/src/a.mac\",0,0,0\n");
+  EXPECT_EQ(trace({{d, 1, "p\n"}, {c, 7, "q\n"}, {b, 2, "r\n"}}), "\tfile \"/src/a.mac\",0,0,0\n"
+                                                                  "\tfile \"d.h\",0,0,0\n"
+                                                                  "\tline \"\",1,1,0\n"
+                                                                  "|p\n"
+                                                                  "\tfile \"/src/a.mac\",0,0,0\n"
+                                                                  "\tfile \"b.h\",0,0,0\n"
+                                                                  "\tfile \"c.h\",0,0,0\n"
+                                                                  "\tline \"\",7,1,0\n"
+                                                                  "|q\n"
+                                                                  "\tfile \"b.h\",0,0,0\n"
+                                                                  "\tline \"\",2,1,0\n"
+                                                                  "|r\n"
+                                                                  "\tfile \"/src/a.mac\",0,0,0\n");
 }
 
 TEST_F(DebugInfoTest, EndingInsideAnIncludeNamesTheIncludingFilesBack) {
-  EXPECT_EQ(trace({{main, 1, "x\n"}, {c, 1, "\n"}}),
-            "\tfile \"/src/a.mac\",0,0,0\n"
-            "\tline \"\",1,1,0\n"
-            "|x\n"
-            "\tfile \"b.h\",0,0,0\n"
-            "\tfile \"c.h\",0,0,0\n"
-            "|\n"
-            "\tfile \"b.h\",0,0,0\n"
-            "\tfile \"/src/a.mac\",0,0,0\n");
+  EXPECT_EQ(trace({{main, 1, "x\n"}, {c, 1, "\n"}}), "\tfile \"/src/a.mac\",0,0,0\n"
+                                                     "\tline \"\",1,1,0\n"
+                                                     "|x\n"
+                                                     "\tfile \"b.h\",0,0,0\n"
+                                                     "\tfile \"c.h\",0,0,0\n"
+                                                     "|\n"
+                                                     "\tfile \"b.h\",0,0,0\n"
+                                                     "\tfile \"/src/a.mac\",0,0,0\n");
 }
 
 TEST_F(DebugInfoTest, FirstLineInAnIncludeNamesTheWholeChain) {
@@ -122,8 +123,8 @@ TEST_F(DebugInfoTest, FirstLineInAnIncludeNamesTheWholeChain) {
 }
 
 TEST_F(DebugInfoTest, UnrelatedTreesAndLinesWithoutFile) {
-  SourceFile* other = SourceFile::create("x.mac", 0);
-  SourceFile* stray = SourceFile::create("y.h", 1);
+  SourceFile *other = SourceFile::create("x.mac", 0);
+  SourceFile *stray = SourceFile::create("y.h", 1);
   other->addChild(stray);
   EXPECT_EQ(trace({{b, 1, "a\n"}, {stray, 1, "b\n"}, {nullptr, 9, "c\n"}}, false),
             "\tfile \"/src/a.mac\",0,0,0\n"
