@@ -305,14 +305,18 @@ LineBuffer *LineBuilder::startLine() {
 }
 
 void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines) {
-  // One exactly sized token vector per line.
+  // One exactly sized token vector per line; its length is computed while
+  // the tokens are still at hand.
   line->tokens().assign(scratch_.begin(), scratch_.end());
+  if (computeLengths_)
+    line->setSourceLength(computeSourceLength(*line));
   lines.push_back(line);
 }
 
 void LineBuilder::build(std::vector<LineBuffer *> &lines) {
   stream_.reset();
   MessageLine *const savedLine = messageManager().currentLine();
+  const size_t linesBefore = lines.size();
   LineBuffer *line = startLine();
   const Token *last = nullptr;
   bool lineTaken = false; // the current line received a token
@@ -326,9 +330,10 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
     } else {
       releaseLastLine(line);
     }
+    // Lines that were in the vector before get their lengths too.
     if (computeLengths_)
-      for (LineBuffer *built : lines)
-        built->setSourceLength(computeSourceLength(*built));
+      for (size_t i = 0; i < linesBefore; ++i)
+        lines[i]->setSourceLength(computeSourceLength(*lines[i]));
     messageManager().setCurrentLine(savedLine);
   };
   try {

@@ -89,6 +89,20 @@ TEST_F(LineTest, FixedNumbersInheritedLengthAndUnterminatedLastLine) {
   EXPECT_EQ(lines[1]->size(), 1u); // no newline added
 }
 
+TEST_F(LineTest, ComputedLengthsCoverLinesAlreadyInTheVector) {
+  std::vector<LineBuffer *> lines;
+  TokenBuffer first(scanTokens("ab  \n", 0));
+  LineBuilder inherited(first, file, 0);
+  inherited.inheritLength(42);
+  inherited.build(lines);
+  TokenBuffer second(scanTokens("c\n", 0));
+  LineBuilder computed(second, file, 0);
+  computed.build(lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->sourceLength(), 2);
+  EXPECT_EQ(lines[1]->sourceLength(), 1);
+}
+
 TEST_F(LineTest, BuilderRestoresTheCurrentLine) {
   LineBuffer *outer = LineBuffer::create(file, 0, 77);
   messageManager().setCurrentLine(outer);
