@@ -11,9 +11,10 @@
 # For every size it writes the workload with `gen.py cpp N`, then runs
 # `cpp -P -x assembler-with-cpp` and `kolma -$` (no list file, so one edit per
 # macro call) alternately in the workload folder, and prints the median wall
-# time and the median peak resident memory of each, the time per 100,000
-# lines (linear work keeps it flat across sizes), and whether the outputs
-# normalized with `gen.py norm cpp` are equal.
+# time, user CPU time and peak resident memory of each, the wall time per
+# 100,000 lines (linear work keeps it flat across sizes), and whether the
+# outputs normalized with `gen.py norm cpp` are equal. On a busy machine the
+# user CPU time is the steadier figure.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,11 +35,12 @@ kolma=$(cd "$(dirname "$kolma")" && pwd)/$(basename "$kolma")
 # median of the numbers on standard input
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# measure NAME OUTFILE COMMAND...: one run; appends "seconds kilobytes" to $work/NAME.runs
+# measure NAME OUTFILE COMMAND...: one run; appends "seconds user-seconds
+# kilobytes" to $work/NAME.runs
 measure() {
   local name=$1 out=$2
   shift 2
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/$name.stderr" || {
+  /usr/bin/time -f "%e %U %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/$name.stderr" || {
     echo "$name failed:" >&2
     cat "$work/$name.stderr" >&2
     exit 1
@@ -47,7 +49,7 @@ measure() {
   tail -n 1 "$work/time.txt" >>"$work/$name.runs"
 }
 
-printf '%-8s %-6s %10s %12s %16s %s\n' lines tool seconds peak_MB s_per_100k_lines output
+printf '%-8s %-6s %8s %8s %8s %14s %s\n' lines tool seconds user_s peak_MB s_per_100k output
 for n in "${sizes[@]}"; do
   dir=$work/$n
   rm -rf "$dir"
@@ -69,11 +71,12 @@ for n in "${sizes[@]}"; do
   fi
   for tool in cpp kolma; do
     secs=$(awk '{ print $1 }' "$work/$tool.runs" | median)
-    kb=$(awk '{ print $2 }' "$work/$tool.runs" | median)
+    user=$(awk '{ print $2 }' "$work/$tool.runs" | median)
+    kb=$(awk '{ print $3 }' "$work/$tool.runs" | median)
     per=$(awk -v s="$secs" -v n="$n" 'BEGIN { printf "%.3f", s * 100000 / n }')
     mb=$(awk -v k="$kb" 'BEGIN { printf "%.0f", k / 1024 }')
     note=""
     [ "$tool" = kolma ] && note=$same
-    printf '%-8s %-6s %10s %12s %16s %s\n' "$n" "$tool" "$secs" "$mb" "$per" "$note"
+    printf '%-8s %-6s %8s %8s %8s %14s %s\n' "$n" "$tool" "$secs" "$user" "$mb" "$per" "$note"
   done
 done

@@ -4,6 +4,7 @@
 #include "preprocess/preprocess_expander.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"

@@ -31,7 +31,6 @@
 // arguments of a function-like macro found in it must lie in it too.
 #pragma once
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,18 +55,19 @@ public:
   RescanStack(const RescanStack &) = delete;
   RescanStack &operator=(const RescanStack &) = delete;
 
-  // Makes the symbol active and returns the reader made of the arguments.
+  // Makes the symbol active and returns the reader made of the arguments;
+  // the reader stays in place until the next push.
   template <typename... Args> Reader &push(Symbol *symbol, Args &&...args) {
-    frames_.push_back(std::make_unique<Frame>(symbol, std::forward<Args>(args)...));
+    frames_.emplace_back(symbol, std::forward<Args>(args)...);
     activeMacros_.add(symbol);
-    return frames_.back()->reader;
+    return frames_.back().reader;
   }
   void pop() {
-    activeMacros_.remove(frames_.back()->symbol);
+    activeMacros_.remove(frames_.back().symbol);
     frames_.pop_back();
   }
   bool empty() const { return frames_.empty(); }
-  Reader &top() { return frames_.back()->reader; }
+  Reader &top() { return frames_.back().reader; }
 
 private:
   struct Frame {
@@ -79,7 +79,7 @@ private:
   };
 
   SymbolTable &activeMacros_;
-  std::vector<std::unique_ptr<Frame>> frames_;
+  std::vector<Frame> frames_;
 };
 
 class Expander : public KolmaParsingFramework {
