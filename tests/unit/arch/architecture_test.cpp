@@ -72,6 +72,12 @@ TEST_F(ArchitectureTest, TypeOfOnRiscWithClassicRegisterNames) {
       {"__gp", 6},
       {"fims(a)", 255},
       {"hi(16(sp))", 5},
+      {" hi(x) ", 5},
+      // An operator call comes before the memory-operand test, even where
+      // its operand is a register and the call also reads as offset(base).
+      {"hi(sp)", 5},
+      {"sizeof(r5)", 6},
+      {"fimxl( R31 )", 255},
       // The name is compared as a prefix only.
       {"high(x)", 5},
       {"__gpx", 6},
