@@ -30,6 +30,20 @@ extern "C" void onTerminatingSignal(int) {
   _exit(255);
 }
 
+// The signals that end the driver through onTerminatingSignal. Besides the
+// interrupt and termination signals, a hang-up (the terminal went away) and
+// a broken pipe (the reader of standard output went away) would otherwise
+// end the process with its temporary files left behind.
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t terminatingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kTerminatingSignals)
+    sigaddset(&set, signal);
+  return set;
+}
+
 // Builds a NULL-terminated vector of pointers into the strings given.
 std::vector<char *> pointerVector(const std::vector<std::string> &strings) {
   std::vector<char *> pointers;
@@ -63,11 +77,8 @@ std::optional<std::string> createTemporaryFile(const std::string &pattern) {
     return std::nullopt;
   // Hold the signals back while the file exists but is not yet recorded, so
   // that a signal cannot leave it behind.
-  sigset_t blocked;
+  sigset_t blocked = terminatingSignals();
   sigset_t previous;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGINT);
-  sigaddset(&blocked, SIGTERM);
   ::sigprocmask(SIG_BLOCK, &blocked, &previous);
   char *slot = temporaryNames[temporaryCount];
   std::memcpy(slot, pattern.c_str(), pattern.size() + 1);
@@ -90,9 +101,18 @@ void removeTemporaryFiles() {
 void installSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onTerminatingSignal;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  action.sa_mask = terminatingSignals();
+  for (int signal : kTerminatingSignals) {
+    // A hang-up or broken pipe that the caller chose to ignore (nohup, for
+    // one) stays ignored; the interrupt and termination signals are always
+    // caught.
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    bool optional = signal == SIGHUP || signal == SIGPIPE;
+    if (optional && current.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 std::optional<int> runProgram(const std::string &path, const std::vector<std::string> &arguments,

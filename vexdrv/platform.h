@@ -25,8 +25,9 @@ std::optional<std::string> createTemporaryFile(const std::string &pattern);
 /// Removes every recorded temporary file. Safe to call from a signal handler.
 void removeTemporaryFiles();
 
-/// Installs the interrupt and termination handlers: they remove the
-/// temporary files and end the process with status 255.
+/// Installs the interrupt and termination handlers (also for a hang-up and a
+/// broken pipe, unless these are ignored): they remove the temporary files
+/// and end the process with status 255.
 void installSignalHandlers();
 
 /// Starts a program with the argument vector and the complete environment
