@@ -256,10 +256,9 @@ void Preprocessor::replaceCallAndRescan(Symbol *symbol, const TokenVector &repla
     } catch (const RaisedMessage &raised) {
       if (!abandonsLine(raised))
         throw;
-      // An error abandons the rest of the replacement being rescanned; the
-      // enclosing one goes on after it.
-      reportMessage(raised.message);
-      skipLine();
+      // An error abandons the rest of the replacement being rescanned (it
+      // holds no line end); the enclosing one goes on after it.
+      abandonLine(raised.message);
     }
   }
 }

@@ -78,9 +78,10 @@ public:
   bool simpleHistory() const { return simpleHistory_; }
 
 protected:
-  // The one recovery point of a line: reports the error, drops the rest of
-  // the line and goes on with the next one. The line keeps the edits already
-  // made to it (a failed directive line stays as written).
+  // The one recovery helper: reports the error, drops the rest of the line
+  // (of the replacement, inside a rescanned replacement) and lets processing
+  // go on after it. The line keeps the edits already made to it (a failed
+  // directive line stays as written).
   void abandonLine(Message *error);
   // Whether a raised message is an error that abandons only its line; fatal
   // and internal messages end the run and must pass on.

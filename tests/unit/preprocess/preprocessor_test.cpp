@@ -192,6 +192,22 @@ TEST_F(PreprocessorTest, TrailingFunctionNameDependsOnTheHistoryMode) {
   EXPECT_EQ(listed.messages, "a.mac 3 : KOLMA-Error-240 : Syntax error\n");
 }
 
+TEST_F(PreprocessorTest, ErrorInsideARescannedReplacementAbandonsOnlyThatReplacement) {
+  // With a list file the replacement of T is rescanned in the text by the
+  // rules of ordinary lines: G without '(' is an error there, which drops
+  // the rest of T's replacement; the line goes on after it.
+  const char *source = "#define G(x) x\n#define A 1\n#define T G + A\nT 2 A\n";
+  const RunResult listed = run(source, {"-l"});
+  EXPECT_EQ(listed.text, "\n\n\nG + A 2 1\n");
+  EXPECT_EQ(listed.messages, "a.mac 4 : KOLMA-Error-240 : Syntax error\n");
+  reset();
+  const RunResult simple = run(source);
+  // The blanks between a function-like name and what follows it are read
+  // while looking for its arguments and are not given back.
+  EXPECT_EQ(simple.text, "\n\n\nG+ 1 2 1\n");
+  EXPECT_EQ(simple.messages, "");
+}
+
 TEST_F(PreprocessorTest, LongMacroChainsDoNotExhaustTheStack) {
   constexpr int kChain = 60000;
   std::string source;
