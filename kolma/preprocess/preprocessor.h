@@ -16,9 +16,9 @@
 // ends the group. Skipped groups are read too, but their lines only become
 // empty lines, and their nested constructs are only counted:
 //
-//     #ifdef X     X undefined: taken=false skipping=true
-//     #if 1/0      inside a skipped group: not evaluated, no error
-//     #endif #endif  each pops the state pushed by its construct
+//     #ifdef X   X undefined: push {false,false}; taken=false skipping=true
+//     #if 1/0    in a skipped group: push {false,true}; nothing evaluated
+//     #endif     pop: taken=false skipping=true, still in the #ifdef group
 //
 // Recursion: a macro is in the active table while its replacement is
 // rescanned (preprocess_expander.h), so it never expands inside its own
