@@ -5,10 +5,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 dir="$root/build"
-flags=()
+flags=(-DKOLMA_BUILD_TESTS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$root/build-asan"
-  flags=(-DKOLMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKOLMA_BUILD_BENCH=OFF)
+  flags=(-DKOLMA_BUILD_TESTS=ON -DKOLMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKOLMA_BUILD_BENCH=OFF)
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
 cmake --build "$dir"
