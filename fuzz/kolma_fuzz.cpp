@@ -1,0 +1,134 @@
+// libFuzzer entry over one whole kolma run: the input becomes a source file
+// that goes through the option parsing, the reading scanner, the '#' pass,
+// the '?' pass and the writer, exactly as the program runs it.
+//
+// The first input byte picks one of a few option sets (plain, SJIS, no '#'
+// pass, debug output, UTF-8, another CPU); the remaining bytes are the source.
+// Each input is a complete run through runEntryPoint, whose exit clean-up
+// releases every process-wide registry, so no input sees another's symbols,
+// lines or messages. Banners and messages go to a discarding buffer: only
+// crashes, sanitizer reports, hangs and exceptions that escape the run count.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "app/kolma.h"
+
+namespace {
+
+// The option words placed between "-$" and the file names.
+const std::vector<std::vector<std::string>> kOptionSets = {
+    {}, {"-J"}, {"--disable-preprocess"}, {"-g"}, {"--enable-multibyte=utf8"}, {"-T", "460"},
+};
+
+// A stream buffer that accepts and drops everything.
+class DiscardBuffer : public std::streambuf {
+protected:
+  int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char *, std::streamsize count) override { return count; }
+};
+
+// One private folder per fuzzing process, removed at exit.
+class WorkFolder {
+public:
+  WorkFolder() {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kolma_fuzz.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("kolma_fuzz: mkdtemp");
+      std::abort();
+    }
+    path_ = pattern;
+    source_ = path_ + "/input.mac";
+    output_ = path_ + "/input.asm";
+  }
+  ~WorkFolder() {
+    std::remove(source_.c_str());
+    std::remove(output_.c_str());
+    ::rmdir(path_.c_str());
+  }
+  WorkFolder(const WorkFolder &) = delete;
+  WorkFolder &operator=(const WorkFolder &) = delete;
+
+  const std::string &source() const { return source_; }
+  const std::string &output() const { return output_; }
+
+private:
+  std::string path_;
+  std::string source_;
+  std::string output_;
+};
+
+// Points a standard stream at the discarding buffer for one run.
+class Silence {
+public:
+  Silence(std::ostream &stream, std::streambuf *sink) : stream_(stream) {
+    saved_ = stream_.rdbuf(sink);
+  }
+  ~Silence() { stream_.rdbuf(saved_); }
+  Silence(const Silence &) = delete;
+  Silence &operator=(const Silence &) = delete;
+
+private:
+  std::ostream &stream_;
+  std::streambuf *saved_;
+};
+
+void writeSource(const std::string &name, const uint8_t *data, size_t size) {
+  std::ofstream file(name, std::ios::out | std::ios::trunc | std::ios::binary);
+  file.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+  if (!file) {
+    std::perror("kolma_fuzz: writing the source");
+    std::abort();
+  }
+}
+
+// The run itself. runEntryPoint turns an escaping exception into Fatal 401;
+// here it is a fault, so it is reported and the process aborts.
+int32_t runApplication(const std::vector<std::string> &words) {
+  try {
+    return kolma::application().run(words);
+  } catch (const std::exception &escaped) {
+    std::fprintf(stderr, "kolma_fuzz: exception escaped the run: %s\n", escaped.what());
+  } catch (...) {
+    std::fprintf(stderr, "kolma_fuzz: unknown exception escaped the run\n");
+  }
+  std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static WorkFolder folder;
+  static DiscardBuffer discard;
+  if (size == 0)
+    return 0;
+  const std::vector<std::string> &chosen = kOptionSets[data[0] % kOptionSets.size()];
+  writeSource(folder.source(), data + 1, size - 1);
+
+  std::vector<std::string> words = {"kolma", "-$"};
+  words.insert(words.end(), chosen.begin(), chosen.end());
+  words.insert(words.end(), {"-o", folder.output(), folder.source()});
+
+  const int32_t status = [&] {
+    Silence out(std::cout, &discard);
+    Silence err(std::cerr, &discard);
+    return kolma::runEntryPoint(words, runApplication);
+  }();
+  // Bad input ends in messages with status 2 or 3; status 4 is an internal
+  // error, which no input should reach.
+  if (status != kolma::ExitOk && status != kolma::ExitError && status != kolma::ExitFatal) {
+    std::fprintf(stderr, "kolma_fuzz: run ended with status %d\n", static_cast<int>(status));
+    std::abort();
+  }
+  return 0;
+}
