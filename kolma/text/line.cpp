@@ -4,8 +4,9 @@
 // registries; everything else holds plain pointers. Lines are kept small
 // because a source may hold hundreds of thousands of them: the registry
 // stores them in large blocks (no allocation per line), a line's tokens are
-// one exactly sized vector, and history, overrides, notes and origin live in
-// a side record that only edited lines get.
+// one exactly sized vector, a one-line history is a pointer in the line, and
+// longer histories, overrides, notes and origin live in a side record that
+// few lines get.
 #include <cstdio>
 #include <new>
 
@@ -83,7 +84,6 @@ LineArena &lineRegistry() {
   return lines;
 }
 
-const std::vector<LineBuffer *> kNoLines;
 const std::vector<std::string> kNoNotes;
 const LineOverride kNoOverride;
 
@@ -141,12 +141,16 @@ size_t createdLineCount() { return lineRegistry().size(); }
 // Gives back the line created last when it turned out not to be needed.
 static void releaseLastLine(LineBuffer *line) { lineRegistry().releaseLast(line); }
 
-LineBuffer::~LineBuffer() = default;
+LineBuffer::~LineBuffer() { delete extrasOrNull(); }
 
 LineBuffer::Extras &LineBuffer::extras() {
-  if (!extras_)
-    extras_ = std::make_unique<Extras>();
-  return *extras_;
+  if (Extras *data = extrasOrNull())
+    return *data;
+  auto data = std::make_unique<Extras>();
+  if (side_ != nullptr)
+    data->history.push_back(side_);
+  side_ = reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(data.release()) + 1);
+  return *extrasOrNull();
 }
 
 void LineBuffer::setEndComment(const Token *token) {
@@ -157,8 +161,10 @@ void LineBuffer::setEndComment(const Token *token) {
   endComment_ = token;
 }
 
-const std::vector<LineBuffer *> &LineBuffer::history() const {
-  return extras_ ? extras_->history : kNoLines;
+LineList LineBuffer::history() const {
+  if (const Extras *data = extrasOrNull())
+    return {data->history.data(), data->history.size()};
+  return side_ != nullptr ? LineList(&side_, 1) : LineList();
 }
 
 // The line at the bottom of the first-history chain: where history goes.
@@ -168,18 +174,42 @@ static LineBuffer *historyAnchor(LineBuffer *line) {
   return line;
 }
 
+void LineBuffer::assignHistory(std::vector<LineBuffer *> lines) {
+  if (Extras *data = extrasOrNull()) {
+    data->history = std::move(lines);
+  } else if (lines.size() <= 1) {
+    side_ = lines.empty() ? nullptr : lines.front();
+  } else {
+    side_ = nullptr;
+    extras().history = std::move(lines);
+  }
+}
+
 void LineBuffer::addHistory(LineBuffer *line) {
-  historyAnchor(this)->extras().history.push_back(line);
+  // The anchor's history is empty, so the new line is its whole history.
+  historyAnchor(this)->setHistory(line);
 }
 
 void LineBuffer::setHistory(std::vector<LineBuffer *> lines) {
-  historyAnchor(this)->extras().history = std::move(lines);
+  historyAnchor(this)->assignHistory(std::move(lines));
 }
 
-bool LineBuffer::hasOverride() const { return extras_ && extras_->hasOverride; }
+void LineBuffer::setHistory(LineBuffer *line) {
+  LineBuffer *anchor = historyAnchor(this);
+  if (Extras *data = anchor->extrasOrNull())
+    data->history.assign(1, line);
+  else
+    anchor->side_ = line;
+}
+
+bool LineBuffer::hasOverride() const {
+  const Extras *data = extrasOrNull();
+  return data != nullptr && data->hasOverride;
+}
 
 const LineOverride &LineBuffer::overrideData() const {
-  return extras_ ? extras_->override : kNoOverride;
+  const Extras *data = extrasOrNull();
+  return data != nullptr ? data->override : kNoOverride;
 }
 
 void LineBuffer::setOverride(int32_t lineNumber, std::string fileName) {
@@ -190,12 +220,16 @@ void LineBuffer::setOverride(int32_t lineNumber, std::string fileName) {
 }
 
 const std::vector<std::string> &LineBuffer::notes() const {
-  return extras_ ? extras_->notes : kNoNotes;
+  const Extras *data = extrasOrNull();
+  return data != nullptr ? data->notes : kNoNotes;
 }
 
 void LineBuffer::addNote(std::string note) { extras().notes.push_back(std::move(note)); }
 
-LineBuffer *LineBuffer::origin() const { return extras_ ? extras_->origin : nullptr; }
+LineBuffer *LineBuffer::origin() const {
+  const Extras *data = extrasOrNull();
+  return data != nullptr ? data->origin : nullptr;
+}
 
 int32_t LineBuffer::length() const {
   int32_t total = TokenBuffer::length();
@@ -268,7 +302,7 @@ LineBuffer *LineBuffer::clone() const {
   copy->endComment_ = endComment_;
   copy->sourceLength_ = sourceLength_;
   if (hasOverride())
-    copy->setOverride(extras_->override.lineNumber, extras_->override.fileName);
+    copy->setOverride(extrasOrNull()->override.lineNumber, extrasOrNull()->override.fileName);
   copy->extras().origin = const_cast<LineBuffer *>(this);
   return copy;
 }
@@ -280,8 +314,8 @@ std::string LineBuffer::displayFileName() const {
 bool LineBuffer::lineOverride(std::string &fileName, int32_t &number) const {
   if (!hasOverride())
     return false;
-  fileName = extras_->override.fileName;
-  number = extras_->override.lineNumber;
+  fileName = extrasOrNull()->override.fileName;
+  number = extrasOrNull()->override.lineNumber;
   return true;
 }
 

@@ -184,8 +184,7 @@ void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool 
       last.column < 0 || last.column >= static_cast<int32_t>(lastOld->size()))
     raiseInternal(kModule, 9);
 
-  std::vector<LineBuffer *> oldLines;
-  copyLines(start.line, last.line + 1, oldLines);
+  const auto oldCount = static_cast<size_t>(last.line - start.line + 1);
   if (newLines.empty()) {
     LineBuffer *empty =
         LineBuffer::create(lastOld->file(), lastOld->depth() + 1, lastOld->lineNumber());
@@ -209,9 +208,15 @@ void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool 
         Position(start.line + newCount - 1, static_cast<int32_t>(lastNew->size()) - suffixSize);
   if (keepComment)
     firstNew->setEndComment(lastOld->endComment());
-  firstNew->setHistory(oldLines);
+  if (oldCount == 1) {
+    firstNew->setHistory(firstOld);
+  } else {
+    std::vector<LineBuffer *> oldLines;
+    copyLines(start.line, last.line + 1, oldLines);
+    firstNew->setHistory(std::move(oldLines));
+  }
 
-  lines_.splice(static_cast<size_t>(start.line), oldLines.size(), newLines.data(), newLines.size());
+  lines_.splice(static_cast<size_t>(start.line), oldCount, newLines.data(), newLines.size());
   notify(TextEdit(Range(range.start, range.end), newRange));
 }
 
@@ -237,7 +242,7 @@ void Text::blankLine(int32_t index) {
   LineBuffer *blank = LineBuffer::create(old->file(), old->depth() + 1, old->lineNumber());
   blank->setSourceLength(old->sourceLength());
   blank->append(newlineToken());
-  blank->setHistory({old});
+  blank->setHistory(old);
   lines_.set(static_cast<size_t>(index), blank);
   const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);
   notify(TextEdit(Range(index, 0, index, lastColumn), Range(index, 0, index, 0)));

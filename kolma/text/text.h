@@ -10,6 +10,7 @@
 // lines hang under the first new line as its history for the list file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,12 +79,41 @@ struct LineOverride {
   std::string fileName;
 };
 
+// A read-only run of lines (a line's history), valid as long as the line
+// that holds it is not edited.
+class LineList {
+public:
+  using value_type = LineBuffer *;
+  using const_iterator = LineBuffer *const *;
+  using iterator = const_iterator;
+
+  LineList() = default;
+  LineList(LineBuffer *const *data, size_t size) : data_(data), size_(size) {}
+
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  LineBuffer *front() const { return data_[0]; }
+  LineBuffer *operator[](size_t index) const { return data_[index]; }
+
+  friend bool operator==(const LineList &list, const std::vector<LineBuffer *> &lines) {
+    return std::equal(list.begin(), list.end(), lines.begin(), lines.end());
+  }
+
+private:
+  LineBuffer *const *data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // One line of a Text: its tokens (a complete line ends with a newline
 // token), where it came from and what it replaced. Created by create() and
 // owned by a global registry until clearLines(), so lines referenced from
-// texts, histories and messages live for the whole run. The rarely used
-// parts (history, override, notes, origin) live in a side record allocated
-// only when one of them is set, to keep the many plain lines small.
+// texts, histories and messages live for the whole run. A history of one
+// line (every blanked directive line and most replacements) is held in the
+// line itself; the rarely used parts (a longer history, override, notes,
+// origin) live in a side record allocated only when one of them is set, to
+// keep the many plain and edited lines small.
 class LineBuffer final : public TokenBuffer, public MessageLine {
 public:
   static LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber);
@@ -110,11 +140,12 @@ public:
   void setEndComment(const Token *token);
 
   // The lines this line replaced.
-  const std::vector<LineBuffer *> &history() const;
+  LineList history() const;
   // Descends through the first history entries to a line without history
   // and appends the line there / sets its history.
   void addHistory(LineBuffer *line);
   void setHistory(std::vector<LineBuffer *> lines);
+  void setHistory(LineBuffer *line);
 
   bool hasOverride() const;
   // The #line override; only meaningful when hasOverride().
@@ -163,7 +194,15 @@ private:
     bool hasOverride = false;
     LineBuffer *origin = nullptr;
   };
+  // The side record, created on first use; a one-line history moves into it.
   Extras &extras();
+  bool hasExtras() const { return (reinterpret_cast<uintptr_t>(side_) & 1) != 0; }
+  Extras *extrasOrNull() const {
+    return hasExtras() ? reinterpret_cast<Extras *>(reinterpret_cast<uintptr_t>(side_) - 1)
+                       : nullptr;
+  }
+  // The history anchor's part of addHistory / setHistory.
+  void assignHistory(std::vector<LineBuffer *> lines);
 
   int32_t lineNumber_;
   int32_t depth_;
@@ -171,7 +210,10 @@ private:
   bool listed_ = false;
   SourceFile *file_;
   const Token *endComment_ = nullptr;
-  std::unique_ptr<Extras> extras_;
+  // Null; the one line of the history; or, with the low bit set, the
+  // address of the side record this line owns (which then holds the
+  // whole history).
+  LineBuffer *side_ = nullptr;
 };
 
 // Destroys every LineBuffer (end of run).
