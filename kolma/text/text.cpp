@@ -172,6 +172,26 @@ void Text::setOverride(int32_t fromLine, const std::string &file, int32_t firstN
 }
 
 void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool keepComment) {
+  replaceRange(range, newLines.data(), newLines.size(), nullptr, keepComment);
+}
+
+// `tokens` taken around a line's own tokens, in one exactly sized vector.
+static void surround(LineBuffer &line, const Token *const *prefix, size_t prefixSize,
+                     const TokenVector *inner, const Token *const *suffix, size_t suffixSize) {
+  TokenVector &own = line.tokens();
+  const TokenVector &middle = inner != nullptr ? *inner : own;
+  if (prefixSize == 0 && suffixSize == 0 && inner == nullptr)
+    return;
+  TokenVector merged;
+  merged.reserve(prefixSize + middle.size() + suffixSize);
+  merged.insert(merged.end(), prefix, prefix + prefixSize);
+  merged.insert(merged.end(), middle.begin(), middle.end());
+  merged.insert(merged.end(), suffix, suffix + suffixSize);
+  own.swap(merged);
+}
+
+void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t newCount,
+                        const TokenVector *inner, bool keepComment) {
   const Position start = range.start;
   Position last = range.end;
   retreat(last);
@@ -185,27 +205,31 @@ void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool 
     raiseInternal(kModule, 9);
 
   const auto oldCount = static_cast<size_t>(last.line - start.line + 1);
-  if (newLines.empty()) {
-    LineBuffer *empty =
-        LineBuffer::create(lastOld->file(), lastOld->depth() + 1, lastOld->lineNumber());
+  LineBuffer *empty = nullptr;
+  if (newCount == 0) {
+    empty = LineBuffer::create(lastOld->file(), lastOld->depth() + 1, lastOld->lineNumber());
     empty->setSourceLength(lastOld->sourceLength());
-    newLines.push_back(empty);
+    newLines = &empty;
+    newCount = 1;
   }
-  LineBuffer *firstNew = newLines.front();
-  LineBuffer *lastNew = newLines.back();
-  const TokenVector &firstTokens = firstOld->tokens();
+  LineBuffer *firstNew = newLines[0];
+  LineBuffer *lastNew = newLines[newCount - 1];
+  const Token *const *prefix = firstOld->tokens().data();
+  const auto prefixSize = static_cast<size_t>(start.column);
   const TokenVector &lastTokens = lastOld->tokens();
-  firstNew->tokens().insert(firstNew->tokens().begin(), firstTokens.begin(),
-                            firstTokens.begin() + start.column);
-  const auto suffixSize = static_cast<int32_t>(lastTokens.size()) - last.column - 1;
-  lastNew->tokens().insert(lastNew->tokens().end(), lastTokens.begin() + last.column + 1,
-                           lastTokens.end());
+  const Token *const *suffix = lastTokens.data() + last.column + 1;
+  const auto suffixSize = lastTokens.size() - static_cast<size_t>(last.column) - 1;
+  if (firstNew == lastNew) {
+    surround(*firstNew, prefix, prefixSize, inner, suffix, suffixSize);
+  } else {
+    surround(*firstNew, prefix, prefixSize, nullptr, nullptr, 0);
+    surround(*lastNew, nullptr, 0, nullptr, suffix, suffixSize);
+  }
 
-  const auto newCount = static_cast<int32_t>(newLines.size());
-  Range newRange(start, Position(start.line + newCount, 0));
+  const auto lastNewLine = start.line + static_cast<int32_t>(newCount) - 1;
+  Range newRange(start, Position(lastNewLine + 1, 0));
   if (suffixSize > 0)
-    newRange.end =
-        Position(start.line + newCount - 1, static_cast<int32_t>(lastNew->size()) - suffixSize);
+    newRange.end = Position(lastNewLine, static_cast<int32_t>(lastNew->size() - suffixSize));
   if (keepComment)
     firstNew->setEndComment(lastOld->endComment());
   if (oldCount == 1) {
@@ -216,8 +240,17 @@ void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool 
     firstNew->setHistory(std::move(oldLines));
   }
 
-  lines_.splice(static_cast<size_t>(start.line), oldCount, newLines.data(), newLines.size());
+  lines_.splice(static_cast<size_t>(start.line), oldCount, newLines, newCount);
   notify(TextEdit(Range(range.start, range.end), newRange));
+}
+
+// True when the tokens make one line as they stand: no line end, and no
+// comment for the line builder to turn into a blank or an end comment.
+static bool formsOneLine(const TokenVector &tokens) {
+  return std::none_of(tokens.begin(), tokens.end(), [](const Token *token) {
+    return token->is(TokenKind::Newline) || token->is(TokenKind::Comment) ||
+           token->is(TokenKind::SemicolonComment);
+  });
 }
 
 void Text::replaceWithTokens(const Range &range, const TokenVector &tokens, bool keepComment) {
@@ -226,6 +259,11 @@ void Text::replaceWithTokens(const Range &range, const TokenVector &tokens, bool
   const LineBuffer *line = range.isValid() ? lineAt(last.line) : nullptr;
   if (line == nullptr)
     raiseInternal(kModule, 10);
+  // The usual expansion within a line: the new line (made as for an empty
+  // replacement, with the same number, depth and length a line builder
+  // gives it) receives the tokens with the kept parts around them at once.
+  if (formsOneLine(tokens))
+    return replaceRange(range, nullptr, 0, &tokens, keepComment);
   TokenBuffer buffer(tokens);
   LineBuilder builder(buffer, line->file(), line->depth() + 1);
   builder.useFixedLineNumber(line->lineNumber());

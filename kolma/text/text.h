@@ -408,6 +408,11 @@ public:
   void notify(const TextEdit &edit);
 
 private:
+  // replace() of `newCount` lines (none: one new empty line); `inner`, when
+  // given, becomes the tokens of a single new line.
+  void replaceRange(const Range &range, LineBuffer *const *newLines, size_t newCount,
+                    const TokenVector *inner, bool keepComment);
+
   int32_t level_;
   LineStore lines_;
   std::vector<TextListener *> listeners_;
