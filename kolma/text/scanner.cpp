@@ -193,17 +193,19 @@ const Token *TokenScanner::scan() {
 }
 
 const Token *TokenScanner::scanIdentifier() {
-  int c = readChar();
-  while (isIdentifierStart(c) || isDigitChar(c))
-    c = readChar();
-  unreadChar(c);
+  unreadChar(readWhile([](int c) { return isIdentifierStart(c) || isDigitChar(c); }));
   return finish(TokenKind::Identifier);
 }
 
 const Token *TokenScanner::scanNumber() {
   bool hexadecimal = false;
+  // Characters of a number that need no look at what follows.
+  auto plain = [](int c) {
+    return isDigitChar(c) || c == '_' || c == '.' ||
+           (isLetterChar(c) && c != 'x' && c != 'X' && c != 'e' && c != 'E');
+  };
   for (;;) {
-    const int c = readChar();
+    const int c = readWhile(plain);
     if (c == 'x' || c == 'X') {
       hexadecimal = true;
     } else if (c == 'e' || c == 'E') {
@@ -225,10 +227,7 @@ const Token *TokenScanner::scanNumber() {
 }
 
 const Token *TokenScanner::scanBlank() {
-  int c = readChar();
-  while (isBlank(c))
-    c = readChar();
-  unreadChar(c);
+  unreadChar(readWhile(isBlank));
   return finish(TokenKind::Blank);
 }
 
@@ -385,9 +384,12 @@ const Token *TokenScanner::scanComment(int second) {
 }
 
 const Token *TokenScanner::scanSemicolonComment() {
-  int c = readChar();
+  // Up to the line feed; the run test leaves backslashes and multibyte
+  // characters to readChar().
+  auto plain = [](int c) { return c != '\n' && c != '\\' && c >= 0 && c < 0x80; };
+  int c = readWhile(plain);
   while (c != '\n' && c >= 0)
-    c = readChar();
+    c = readWhile(plain);
   unreadChar(c);
   return finish(TokenKind::SemicolonComment);
 }

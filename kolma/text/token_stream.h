@@ -86,6 +86,14 @@ public:
     return refillAndGet();
   }
   void putBack() { --current_; }
+  // Takes the bytes already at hand (no refill) from the next one on while
+  // `accept` holds for them, and returns them.
+  template <typename Accept> std::string_view takeWhile(Accept accept) {
+    const char *start = current_;
+    while (current_ != end_ && accept(static_cast<unsigned char>(*current_)))
+      ++current_;
+    return {start, static_cast<size_t>(current_ - start)};
+  }
   // Positions the input at its beginning; false when it cannot.
   virtual bool rewind() = 0;
 
@@ -166,6 +174,25 @@ public:
   void unreadChar(int c);
 
 protected:
+  // Reads characters while `accept` holds, which it must not for a line
+  // feed, a backslash or a byte above 127: runs of plain bytes at hand are
+  // taken at once, the others go through readChar(). Returns the first
+  // character refused, as readChar() does.
+  template <typename Accept> int readWhile(Accept accept) {
+    for (;;) {
+      if (pendingSize_ == 0 && !atLineStart_) {
+        const std::string_view run = input_.takeWhile(accept);
+        if (!run.empty()) {
+          text_.append(run);
+          lastCharSize_ = 1;
+        }
+      }
+      const int c = readChar();
+      if (c < 0 || !accept(c))
+        return c;
+    }
+  }
+
   const Token *scanIdentifier();
   const Token *scanNumber();
   const Token *scanQuoted(TokenKind kind);
