@@ -14,6 +14,8 @@
 //                            string "\"x\\\"y\"", blank, comment ";z"
 #include "text/token_stream.h"
 
+#include <cstring>
+
 #include "app/error.h"
 
 namespace kolma {
@@ -78,9 +80,13 @@ bool FileSource::refill() {
     size += got;
     if (size == 0)
       return false;
-    // Fold each CR LF pair into its LF.
-    size_t out = 0;
-    for (size_t i = 0; i < size; ++i)
+    // Fold each CR LF pair into its LF; the bytes before the first CR stay
+    // where they are.
+    const void *firstReturn = std::memchr(block, '\r', size);
+    size_t out = firstReturn != nullptr
+                     ? static_cast<size_t>(static_cast<const char *>(firstReturn) - block)
+                     : size;
+    for (size_t i = out; i < size; ++i)
       if (block[i] != '\r' || i + 1 == size || block[i + 1] != '\n')
         block[out++] = block[i];
     // A CR that ends the block may pair with the first byte of the next one.
@@ -181,8 +187,10 @@ const Token *TokenScanner::finish(TokenKind kind) {
 
 const Token *TokenScanner::scan() {
   const int c = readChar();
-  if (c < 0)
-    return nullptr;
+  return c < 0 ? nullptr : scanFrom(c);
+}
+
+const Token *TokenScanner::scanFrom(int c) {
   if (isIdentifierStart(c))
     return scanIdentifier();
   if (isDigitChar(c))
@@ -356,8 +364,7 @@ const Token *TextScanner::scan() {
   }
   if (c == ';')
     return scanSemicolonComment();
-  unreadChar(c);
-  return TokenScanner::scan();
+  return c < 0 ? nullptr : scanFrom(c);
 }
 
 const Token *TokenScanner::scanComment(int second) {

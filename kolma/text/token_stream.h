@@ -174,6 +174,8 @@ public:
   void unreadChar(int c);
 
 protected:
+  // scan() once its first character c (not -1) is read.
+  const Token *scanFrom(int c);
   // Reads characters while `accept` holds, which it must not for a line
   // feed, a backslash or a byte above 127: runs of plain bytes at hand are
   // taken at once, the others go through readChar(). Returns the first
