@@ -338,15 +338,25 @@ void TextReference::reset() {
 }
 
 const Token *TextReference::next() {
+  // tokenAt() and advance() in one, with the line looked up once.
   while (cursor_ < range_.end) {
-    if (const Token *token = text_.tokenAt(cursor_)) {
-      text_.advance(cursor_);
+    const LineBuffer *line = cursor_.valid ? text_.lineAt(cursor_.line) : nullptr;
+    if (line == nullptr)
+      return nullptr;
+    const auto size = static_cast<int32_t>(line->size());
+    if (cursor_.column >= 0 && cursor_.column < size) {
+      const Token *token = line->tokens()[static_cast<size_t>(cursor_.column)];
+      if (cursor_.column == size - 1) {
+        ++cursor_.line;
+        cursor_.column = 0;
+      } else {
+        ++cursor_.column;
+      }
       return token;
     }
     // A line that an edit left without any token is stepped over rather
     // than taken for the end of the text.
-    const LineBuffer *line = text_.lineAt(cursor_.line);
-    if (!cursor_.valid || line == nullptr || !line->empty() || cursor_.column != 0)
+    if (size != 0 || cursor_.column != 0)
       return nullptr;
     cursor_ = Position(cursor_.line + 1, 0);
   }
