@@ -123,7 +123,7 @@ const Token *TokenScanner::next() {
   return scan();
 }
 
-int TokenScanner::readChar() {
+int TokenScanner::readCharSlow() {
   if (pendingSize_ != 0) {
     const int c = static_cast<unsigned char>(pending_[0]);
     text_.append(pending_, pendingSize_);
@@ -166,7 +166,7 @@ int TokenScanner::readChar() {
   return c;
 }
 
-void TokenScanner::unreadChar(int c) {
+void TokenScanner::unreadCharSlow(int c) {
   if (c < 0)
     return;
   if (pendingSize_ != 0 || text_.size() < lastCharSize_ || lastCharSize_ == 0)

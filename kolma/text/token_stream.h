@@ -86,6 +86,17 @@ public:
     return refillAndGet();
   }
   void putBack() { --current_; }
+  // The next byte when it is at hand and plain (below 128, neither a line
+  // feed nor a backslash), taken; else -1 with nothing taken.
+  int takePlainByte() {
+    if (current_ == end_)
+      return -1;
+    const auto c = static_cast<unsigned char>(*current_);
+    if (c >= 0x80 || c == '\n' || c == '\\')
+      return -1;
+    ++current_;
+    return c;
+  }
   // Takes the bytes already at hand (no refill) from the next one on while
   // `accept` holds for them, and returns them.
   template <typename Accept> std::string_view takeWhile(Accept accept) {
@@ -168,10 +179,30 @@ public:
   virtual const Token *scan();
 
   // The next character (its bytes appended to the token text), or -1.
-  int readChar();
+  // A plain byte inside a line is taken here; readCharSlow() does the rest.
+  int readChar() {
+    if (pendingSize_ == 0 && !atLineStart_) {
+      const int c = input_.takePlainByte();
+      if (c >= 0) {
+        text_.push_back(static_cast<char>(c));
+        lastCharSize_ = 1;
+        return c;
+      }
+    }
+    return readCharSlow();
+  }
   // Gives back the character just read (-1 is ignored): one character of
   // look-ahead.
-  void unreadChar(int c);
+  void unreadChar(int c) {
+    if (c >= 0 && pendingSize_ == 0 && lastCharSize_ == 1 && !text_.empty()) {
+      pending_[0] = text_.back();
+      text_.pop_back();
+      pendingSize_ = 1;
+      lastCharSize_ = 0;
+      return;
+    }
+    unreadCharSlow(c);
+  }
 
 protected:
   // scan() once its first character c (not -1) is read.
@@ -207,6 +238,8 @@ protected:
   const Token *finish(TokenKind kind);
 
 private:
+  int readCharSlow();
+  void unreadCharSlow(int c);
   const Token *scanOperator(int c);
   const Token *scanPair(TokenKind single, int second, TokenKind pair);
 
