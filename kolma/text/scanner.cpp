@@ -102,7 +102,8 @@ bool FileSource::refill() {
   }
 }
 
-TokenScanner::TokenScanner(CharSource &input, int32_t charset) : input_(input), charset_(charset) {}
+TokenScanner::TokenScanner(CharSource &input, int32_t charset)
+    : input_(input), table_(tokenTable()), charset_(charset) {}
 
 void TokenScanner::reset() {
   pushedBack_.clear();
@@ -180,7 +181,7 @@ void TokenScanner::unreadCharSlow(int c) {
 }
 
 const Token *TokenScanner::finish(TokenKind kind) {
-  const Token *token = intern(text_, kind);
+  const Token *token = table_.intern(text_, kind);
   text_.clear();
   return token;
 }

@@ -244,6 +244,8 @@ private:
   const Token *scanPair(TokenKind single, int second, TokenKind pair);
 
   CharSource &input_;
+  // The run's one interning table (kept, not replaced, by clearTokens).
+  TokenTable &table_;
   TokenVector pushedBack_;
   int32_t charset_;
   std::string text_;
