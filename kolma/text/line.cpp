@@ -187,14 +187,14 @@ void LineBuffer::assignHistory(std::vector<LineBuffer *> lines) {
 
 void LineBuffer::addHistory(LineBuffer *line) {
   // The anchor's history is empty, so the new line is its whole history.
-  historyAnchor(this)->setHistory(line);
+  historyAnchor(this)->setHistoryLine(line);
 }
 
 void LineBuffer::setHistory(std::vector<LineBuffer *> lines) {
   historyAnchor(this)->assignHistory(std::move(lines));
 }
 
-void LineBuffer::setHistory(LineBuffer *line) {
+void LineBuffer::setHistoryLine(LineBuffer *line) {
   LineBuffer *anchor = historyAnchor(this);
   if (Extras *data = anchor->extrasOrNull())
     data->history.assign(1, line);

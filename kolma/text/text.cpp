@@ -233,7 +233,7 @@ void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t 
   if (keepComment)
     firstNew->setEndComment(lastOld->endComment());
   if (oldCount == 1) {
-    firstNew->setHistory(firstOld);
+    firstNew->setHistoryLine(firstOld);
   } else {
     std::vector<LineBuffer *> oldLines;
     copyLines(start.line, last.line + 1, oldLines);
@@ -280,7 +280,7 @@ void Text::blankLine(int32_t index) {
   LineBuffer *blank = LineBuffer::create(old->file(), old->depth() + 1, old->lineNumber());
   blank->setSourceLength(old->sourceLength());
   blank->append(newlineToken());
-  blank->setHistory(old);
+  blank->setHistoryLine(old);
   lines_.set(static_cast<size_t>(index), blank);
   const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);
   notify(TextEdit(Range(index, 0, index, lastColumn), Range(index, 0, index, 0)));

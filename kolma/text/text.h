@@ -142,10 +142,11 @@ public:
   // The lines this line replaced.
   LineList history() const;
   // Descends through the first history entries to a line without history
-  // and appends the line there / sets its history.
+  // and appends the line there / sets its history (setHistoryLine: to the
+  // one line, with no vector made).
   void addHistory(LineBuffer *line);
   void setHistory(std::vector<LineBuffer *> lines);
-  void setHistory(LineBuffer *line);
+  void setHistoryLine(LineBuffer *line);
 
   bool hasOverride() const;
   // The #line override; only meaningful when hasOverride().
