@@ -136,6 +136,9 @@ void ParsingFramework::parseArguments(ArgumentList &arguments) {
     return;
   if (first != nullptr)
     unget(first);
+  // Calls have few arguments: room for them up front spares the moves of
+  // growing the list one argument at a time.
+  arguments.reserve(arguments.size() + 4);
   arguments.emplace_back();
   for (;;) {
     const Token *token = next();
@@ -194,7 +197,9 @@ bool KolmaParsingFramework::isReservedWord(const Token *token, MacroWord id) con
 }
 
 Symbol *KolmaParsingFramework::lookupMacro(const Token *token) const {
-  if (activeMacros_->lookup(token->text(), false) != nullptr)
+  // Outside an expansion the active table is empty: skip hashing the name
+  // for it.
+  if (!activeMacros_->empty() && activeMacros_->lookup(token->text(), false) != nullptr)
     return nullptr;
   return symbols_->lookup(token->text(), true);
 }
