@@ -174,7 +174,16 @@ void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentLi
   if (arguments.size() != static_cast<std::size_t>(parameterCount_))
     raiseError(MessageId::Error292, getName());
   const TokenVector &list = replacement();
-  TokenVector substituted;
+  // The substitution is written straight after what the result holds; only
+  // a list that holds '##' (from the replacement or an argument) is pasted,
+  // so the common call costs no vector of its own.
+  const std::size_t start = result.size();
+  std::size_t argumentTokens = 0;
+  for (const TokenVector &argument : arguments)
+    argumentTokens += argument.size();
+  result.reserve(start + list.size() + argumentTokens);
+  const bool hasParameters = !parameters_.empty();
+  bool pastes = false;
   for (std::size_t index = 0; index < list.size(); ++index) {
     const Token *token = list[index];
     if (token->is(TokenKind::Hash)) {
@@ -182,17 +191,25 @@ void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentLi
       const Symbol *parameter =
           operand < list.size() ? parameterNamed(parameters_, list[operand]) : nullptr;
       if (parameter != nullptr) {
-        substituted.push_back(stringize(arguments[parameter->parameterIndex()]));
+        result.push_back(stringize(arguments[parameter->parameterIndex()]));
         index = operand;
         continue;
       }
-    } else if (const Symbol *parameter = parameterNamed(parameters_, token)) {
+    } else if (const Symbol *parameter =
+                   hasParameters ? parameterNamed(parameters_, token) : nullptr) {
       const TokenVector &argument = arguments[parameter->parameterIndex()];
-      substituted.insert(substituted.end(), argument.begin(), argument.end());
+      for (const Token *argumentToken : argument)
+        pastes = pastes || argumentToken->is(TokenKind::DoubleHash);
+      result.insert(result.end(), argument.begin(), argument.end());
       continue;
     }
-    substituted.push_back(token);
+    pastes = pastes || token->is(TokenKind::DoubleHash);
+    result.push_back(token);
   }
+  if (!pastes)
+    return;
+  const TokenVector substituted(result.begin() + static_cast<std::ptrdiff_t>(start), result.end());
+  result.resize(start);
   const TokenVector pasted = pasteTokens(substituted);
   result.insert(result.end(), pasted.begin(), pasted.end());
 }
