@@ -12,6 +12,12 @@
 
 namespace kolma {
 
+namespace {
+
+bool isIdentifier(const Token *token) { return token->is(TokenKind::Identifier); }
+
+} // namespace
+
 Expander::~Expander() = default;
 
 void Expander::unget(const Token *token) {
@@ -28,6 +34,8 @@ void PreprocessExpander::expand(TokenStream &stream) {
 
 void PreprocessExpander::expandReplacement(Symbol *symbol, TokenVector tokens) {
   RescanStack<TokenBuffer> rescans(activeMacros());
+  // The output is at least about as long as the replacement.
+  output_.reserve(output_.size() + 2 * tokens.size());
   rescans.push(symbol, std::move(tokens));
   TokenBuffer nothingAfter;
   run(nothingAfter, rescans);
@@ -45,17 +53,20 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
       continue;
     }
     Symbol *symbol = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
-    TokenVector replacement;
-    if (symbol == nullptr || !replacementOf(symbol, replacement)) {
+    // The replacement is made right at the end of the output: most hold no
+    // name, and those stay there without a vector of their own.
+    const std::size_t start = output_.size();
+    if (symbol == nullptr || !replacementOf(symbol, output_)) {
       output_.push_back(token);
       continue;
     }
     // Without a name in it the replacement cannot change: don't bother to
     // make the macro active only to take it right back off.
-    if (!holdsIdentifier(replacement)) {
-      output_.insert(output_.end(), replacement.begin(), replacement.end());
+    const auto first = output_.begin() + static_cast<std::ptrdiff_t>(start);
+    if (!std::any_of(first, output_.end(), isIdentifier))
       continue;
-    }
+    TokenVector replacement(first, output_.end());
+    output_.resize(start);
     input_ = &rescans.push(symbol, std::move(replacement));
   }
   input_ = &base;
@@ -84,8 +95,7 @@ bool PreprocessExpander::replacementOf(Symbol *symbol, TokenVector &replacement)
 }
 
 bool holdsIdentifier(const TokenVector &tokens) {
-  return std::any_of(tokens.begin(), tokens.end(),
-                     [](const Token *token) { return token->is(TokenKind::Identifier); });
+  return std::any_of(tokens.begin(), tokens.end(), isIdentifier);
 }
 
 // ---------------------------------------------------------------- calls in the Text

@@ -114,9 +114,9 @@ public:
 
 private:
   void run(TokenStream &base, RescanStack<TokenBuffer> &rescans);
-  // The replacement of a call of the symbol whose name was just read; false
-  // when the name stays (a function-like name without arguments, a kind
-  // that is not a '#' macro).
+  // Appends the replacement of a call of the symbol whose name was just read
+  // to `replacement`; false, with nothing appended, when the name stays (a
+  // function-like name without arguments, a kind that is not a '#' macro).
   bool replacementOf(Symbol *symbol, TokenVector &replacement);
 };
 
