@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/error.h"
 #include "text/token_stream.h"
@@ -66,6 +68,21 @@ std::size_t skipBlanksFrom(const TokenVector &tokens, std::size_t index) {
 
 bool isPastable(const Token *token) {
   return token->is(TokenKind::Identifier) || token->is(TokenKind::Number);
+}
+
+bool isIdentifierText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return isIdentifierStart(static_cast<unsigned char>(c)) ||
+           isDigitChar(static_cast<unsigned char>(c));
+  });
+}
+
+// An identifier followed by a text of identifier characters only scans as
+// the one identifier they spell: the paste needs no scanner then.
+bool scansAsOneIdentifier(const Token *left, const Token *right) {
+  return left->is(TokenKind::Identifier) && !left->text().empty() &&
+         isIdentifierStart(static_cast<unsigned char>(left->text()[0])) &&
+         isIdentifierText(left->text()) && isIdentifierText(right->text());
 }
 
 } // namespace
@@ -340,7 +357,12 @@ TokenVector pasteTokens(const TokenVector &tokens) {
       continue;
     }
     result.pop_back();
-    const TokenVector joined = scanTokens(left->text() + token->text(), kCharsetNone);
+    std::string text = left->text() + token->text();
+    if (scansAsOneIdentifier(left, token)) {
+      result.push_back(intern(text, TokenKind::Identifier));
+      continue;
+    }
+    const TokenVector joined = scanTokens(text, kCharsetNone);
     result.insert(result.end(), joined.begin(), joined.end());
   }
   if (pastePending)

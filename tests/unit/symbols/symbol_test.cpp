@@ -215,6 +215,24 @@ TEST_F(SymbolTest, PreprocessReplacementChecksAndPasting) {
   ASSERT_EQ(textOf(pasted), "x1 += 12");
   EXPECT_EQ(pasted[0]->kind(), TokenKind::Identifier);
   EXPECT_EQ(pasted.back()->kind(), TokenKind::Number);
+  // Names and numbers pasted: the joined text is scanned again, so it is one
+  // identifier only when every character of it may stand in one.
+  const std::pair<std::string, std::vector<TokenKind>> pasteCases[] = {
+      {"ab ## cd", {TokenKind::Identifier}},
+      {"_ ## 0x1F", {TokenKind::Identifier}},
+      {"x ## 1.5", {TokenKind::Identifier, TokenKind::Number}},
+      {"1 ## ab", {TokenKind::Number}}};
+  for (const auto &[replacement, kinds] : pasteCases) {
+    TokenVector tokens;
+    makePreprocessObject("P", tokensOf(replacement))->getTokens(tokens);
+    std::vector<TokenKind> found;
+    for (const Token *token : tokens)
+      found.push_back(token->kind());
+    EXPECT_EQ(found, kinds) << replacement;
+    EXPECT_EQ(textOf(tokens), replacement.substr(0, replacement.find(' ')) +
+                                  replacement.substr(replacement.rfind(' ') + 1))
+        << replacement;
+  }
 
   const Case functionCases[] = {{"#x", std::nullopt},         {"# x", std::nullopt},
                                 {"#y", MessageId::Error284},  {"x #", MessageId::Error284},
