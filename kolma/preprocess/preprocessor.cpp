@@ -290,14 +290,7 @@ void Preprocessor::openCondition(PreprocessorWord word) {
     return;
   }
   if (word == PreprocessorWord::If) {
-    try {
-      taken_ = evaluateCondition();
-      skipping_ = !taken_;
-    } catch (const RaisedMessage &raised) {
-      if (!abandonsLine(raised))
-        throw;
-      conditionError(raised.message);
-    }
+    takeCondition();
     return;
   }
   const Token *name = nullptr;
@@ -324,14 +317,7 @@ Symbol *Preprocessor::elifDirective() {
     skipping_ = true;
     skipLine();
   } else {
-    try {
-      taken_ = evaluateCondition();
-      skipping_ = !taken_;
-    } catch (const RaisedMessage &raised) {
-      if (!abandonsLine(raised))
-        throw;
-      conditionError(raised.message);
-    }
+    takeCondition();
   }
   blankCurrentLine();
   atLineStart_ = true;
@@ -360,6 +346,19 @@ void Preprocessor::endifDirective() {
   else
     checkLineEnd("#endif");
   blankCurrentLine();
+}
+
+// #if and #elif: the group is taken when its condition holds; a faulty
+// condition is reported and handled as the construct's condition error.
+void Preprocessor::takeCondition() {
+  try {
+    taken_ = evaluateCondition();
+    skipping_ = !taken_;
+  } catch (const RaisedMessage &raised) {
+    if (!abandonsLine(raised))
+      throw;
+    conditionError(raised.message);
+  }
 }
 
 bool Preprocessor::evaluateCondition() {

@@ -117,6 +117,7 @@ private:
   static void trimBlanks(TokenVector &tokens);
   void collectReplacement(TokenVector &tokens);
   void defineMacro(Symbol *symbol);
+  void takeCondition();
   bool evaluateCondition();
   void openCondition(PreprocessorWord word);
   void includeFile(const std::string &name, bool quoted);
