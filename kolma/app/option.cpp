@@ -229,9 +229,14 @@ public:
 
 private:
   static std::string identityKey(const std::string &name) {
-    if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(name))
-      return "#" + std::to_string(id->device) + ":" + std::to_string(id->inode);
-    return "=" + name;
+    std::string key;
+    if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(name)) {
+      key.append("#").append(std::to_string(id->device)).append(":");
+      key.append(std::to_string(id->inode));
+    } else {
+      key.append("=").append(name);
+    }
+    return key;
   }
 
   std::unordered_map<std::string, size_t> known_;
