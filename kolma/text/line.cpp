@@ -4,9 +4,12 @@
 // registries; everything else holds plain pointers. Lines are kept small
 // because a source may hold hundreds of thousands of them: the registry
 // stores them in large blocks (no allocation per line), a line's tokens are
-// one exactly sized vector, a one-line history is a pointer in the line, and
-// longer histories, overrides, notes and origin live in a side record that
-// few lines get.
+// an exactly sized run in a token arena beside it (no allocation per line
+// either, and released in blocks), a one-line history is a pointer in the
+// line, and longer histories, overrides, notes and origin live in a side
+// record that few lines get. Tokens set again leave their old run in the
+// arena: lines are set once when made and seldom after, so what is left
+// behind stays proportional to the work done.
 #include <cstdio>
 #include <new>
 
@@ -84,6 +87,43 @@ LineArena &lineRegistry() {
   return lines;
 }
 
+// The token runs of the lines: bump allocation in blocks; a run too large
+// for a block's remainder to be worth keeping gets a block of its own.
+class TokenArena {
+public:
+  const Token **allocate(size_t count) {
+    if (count > kBlockTokens / 8) {
+      large_.emplace_back(new const Token *[count]);
+      return large_.back().get();
+    }
+    if (blocks_.empty() || kBlockTokens - used_ < count) {
+      blocks_.emplace_back(new const Token *[kBlockTokens]);
+      used_ = 0;
+    }
+    const Token **run = blocks_.back().get() + used_;
+    used_ += count;
+    return run;
+  }
+
+  void clear() {
+    blocks_.clear();
+    large_.clear();
+    used_ = 0;
+  }
+
+private:
+  static constexpr size_t kBlockTokens = 32768;
+
+  std::vector<std::unique_ptr<const Token *[]>> blocks_;
+  std::vector<std::unique_ptr<const Token *[]>> large_;
+  size_t used_ = 0;
+};
+
+TokenArena &tokenArena() {
+  static TokenArena tokens;
+  return tokens;
+}
+
 const std::vector<std::string> kNoNotes;
 const LineOverride kNoOverride;
 
@@ -134,7 +174,10 @@ LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumb
   return lineRegistry().create(file, depth, lineNumber);
 }
 
-void clearLines() { lineRegistry().clear(); }
+void clearLines() {
+  lineRegistry().clear();
+  tokenArena().clear();
+}
 
 size_t createdLineCount() { return lineRegistry().size(); }
 
@@ -231,8 +274,37 @@ LineBuffer *LineBuffer::origin() const {
   return data != nullptr ? data->origin : nullptr;
 }
 
+void LineBuffer::unget(const Token *token) {
+  if (readIndex_ == 0 || tokens_[readIndex_ - 1] != token)
+    raiseInternal(kModule, 4);
+  --readIndex_;
+}
+
+void LineBuffer::setTokens(Tokens tokens) { setTokens({}, tokens, {}); }
+
+void LineBuffer::setTokens(Tokens prefix, Tokens middle, Tokens suffix) {
+  const size_t count = prefix.size() + middle.size() + suffix.size();
+  if (count > UINT32_MAX)
+    raiseInternal(kModule, 5);
+  const Token **run = count > 0 ? tokenArena().allocate(count) : nullptr;
+  const Token **end = std::copy(prefix.begin(), prefix.end(), run);
+  end = std::copy(middle.begin(), middle.end(), end);
+  std::copy(suffix.begin(), suffix.end(), end);
+  tokens_ = run;
+  size_ = static_cast<uint32_t>(count);
+  readIndex_ = 0;
+}
+
+int32_t LineBuffer::tokenLength() const {
+  int32_t total = 0;
+  for (const Token *token : tokens())
+    if (!token->is(TokenKind::Newline))
+      total += static_cast<int32_t>(token->length());
+  return total;
+}
+
 int32_t LineBuffer::length() const {
-  int32_t total = TokenBuffer::length();
+  int32_t total = tokenLength();
   if (endComment_ != nullptr)
     total += static_cast<int32_t>(endComment_->length());
   return total;
@@ -240,7 +312,7 @@ int32_t LineBuffer::length() const {
 
 void LineBuffer::appendText(std::string &out) const {
   const size_t start = out.size();
-  for (const Token *token : tokens_)
+  for (const Token *token : tokens())
     out += token->text();
   if (endComment_ == nullptr)
     return;
@@ -298,7 +370,8 @@ std::string LineBuffer::fullListing() const {
 
 LineBuffer *LineBuffer::clone() const {
   LineBuffer *copy = create(file_, depth_ + 1, lineNumber_);
-  copy->tokens_ = tokens_;
+  copy->tokens_ = tokens_; // runs are never written after they are set
+  copy->size_ = size_;
   copy->endComment_ = endComment_;
   copy->sourceLength_ = sourceLength_;
   if (hasOverride())
@@ -341,7 +414,7 @@ LineBuffer *LineBuilder::startLine() {
 void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines) {
   // One exactly sized token vector per line; its length is computed while
   // the tokens are still at hand.
-  line->tokens().assign(scratch_.begin(), scratch_.end());
+  line->setTokens(scratch_);
   if (computeLengths_)
     line->setSourceLength(computeSourceLength(*line));
   lines.push_back(line);
@@ -400,8 +473,8 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
 }
 
 int32_t LineBuilder::computeSourceLength(const LineBuffer &line) {
-  const TokenVector &tokens = line.tokens();
-  int32_t length = line.TokenBuffer::length();
+  const LineBuffer::Tokens tokens = line.tokens();
+  int32_t length = line.tokenLength();
   for (size_t i = tokens.size(); i > 0; --i) {
     const Token *token = tokens[i - 1];
     if (token->is(TokenKind::Blank))

@@ -175,19 +175,13 @@ void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool 
   replaceRange(range, newLines.data(), newLines.size(), nullptr, keepComment);
 }
 
-// `tokens` taken around a line's own tokens, in one exactly sized vector.
-static void surround(LineBuffer &line, const Token *const *prefix, size_t prefixSize,
-                     const TokenVector *inner, const Token *const *suffix, size_t suffixSize) {
-  TokenVector &own = line.tokens();
-  const TokenVector &middle = inner != nullptr ? *inner : own;
-  if (prefixSize == 0 && suffixSize == 0 && inner == nullptr)
+// The line's tokens (or `inner` in their place) with `prefix` before them
+// and `suffix` after them.
+static void surround(LineBuffer &line, LineBuffer::Tokens prefix, const TokenVector *inner,
+                     LineBuffer::Tokens suffix) {
+  if (prefix.empty() && suffix.empty() && inner == nullptr)
     return;
-  TokenVector merged;
-  merged.reserve(prefixSize + middle.size() + suffixSize);
-  merged.insert(merged.end(), prefix, prefix + prefixSize);
-  merged.insert(merged.end(), middle.begin(), middle.end());
-  merged.insert(merged.end(), suffix, suffix + suffixSize);
-  own.swap(merged);
+  line.setTokens(prefix, inner != nullptr ? LineBuffer::Tokens(*inner) : line.tokens(), suffix);
 }
 
 void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t newCount,
@@ -214,16 +208,14 @@ void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t 
   }
   LineBuffer *firstNew = newLines[0];
   LineBuffer *lastNew = newLines[newCount - 1];
-  const Token *const *prefix = firstOld->tokens().data();
-  const auto prefixSize = static_cast<size_t>(start.column);
-  const TokenVector &lastTokens = lastOld->tokens();
-  const Token *const *suffix = lastTokens.data() + last.column + 1;
-  const auto suffixSize = lastTokens.size() - static_cast<size_t>(last.column) - 1;
+  const LineBuffer::Tokens prefix = firstOld->tokens().first(static_cast<size_t>(start.column));
+  const LineBuffer::Tokens suffix = lastOld->tokens().subspan(static_cast<size_t>(last.column) + 1);
+  const size_t suffixSize = suffix.size();
   if (firstNew == lastNew) {
-    surround(*firstNew, prefix, prefixSize, inner, suffix, suffixSize);
+    surround(*firstNew, prefix, inner, suffix);
   } else {
-    surround(*firstNew, prefix, prefixSize, nullptr, nullptr, 0);
-    surround(*lastNew, nullptr, 0, nullptr, suffix, suffixSize);
+    surround(*firstNew, prefix, nullptr, {});
+    surround(*lastNew, {}, nullptr, suffix);
   }
 
   const auto lastNewLine = start.line + static_cast<int32_t>(newCount) - 1;
@@ -279,7 +271,8 @@ void Text::blankLine(int32_t index) {
     return;
   LineBuffer *blank = LineBuffer::create(old->file(), old->depth() + 1, old->lineNumber());
   blank->setSourceLength(old->sourceLength());
-  blank->append(newlineToken());
+  const Token *const newline[] = {newlineToken()};
+  blank->setTokens(newline);
   blank->setHistoryLine(old);
   lines_.set(static_cast<size_t>(index), blank);
   const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);

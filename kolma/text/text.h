@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,9 +114,13 @@ private:
 // line (every blanked directive line and most replacements) is held in the
 // line itself; the rarely used parts (a longer history, override, notes,
 // origin) live in a side record allocated only when one of them is set, to
-// keep the many plain and edited lines small.
-class LineBuffer final : public TokenBuffer, public MessageLine {
+// keep the many plain and edited lines small. The tokens are a run in the
+// line registry's token arena: setting them copies them there, and they are
+// released with the lines.
+class LineBuffer final : public TokenStream, public MessageLine {
 public:
+  using Tokens = std::span<const Token *const>;
+
   static LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber);
 
   LineBuffer(SourceFile *file, int32_t depth, int32_t lineNumber)
@@ -162,8 +167,26 @@ public:
   bool listed() const { return listed_; }
   void setListed() { listed_ = true; }
 
+  // Reading the tokens as a stream.
+  void reset() override { readIndex_ = 0; }
+  const Token *next() override { return readIndex_ < size_ ? tokens_[readIndex_++] : nullptr; }
+  // Only the token just taken can be given back (internal error otherwise).
+  void unget(const Token *token) override;
+
+  Tokens tokens() const { return {tokens_, size_}; }
+  const Token *at(size_t index) const { return index < size_ ? tokens_[index] : nullptr; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Replaces the tokens by a copy of `tokens`.
+  void setTokens(Tokens tokens);
+  // Replaces the tokens by prefix + middle + suffix (any of them may be this
+  // line's own tokens).
+  void setTokens(Tokens prefix, Tokens middle, Tokens suffix);
+
+  // The characters of the tokens except newlines.
+  int32_t tokenLength() const;
   // The characters of the tokens plus the end comment.
-  int32_t length() const override;
+  int32_t length() const;
 
   // The concatenated token texts, with the end comment placed before the
   // final line feed.
@@ -205,6 +228,9 @@ private:
   // The history anchor's part of addHistory / setHistory.
   void assignHistory(std::vector<LineBuffer *> lines);
 
+  const Token *const *tokens_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t readIndex_ = 0;
   int32_t lineNumber_;
   int32_t depth_;
   int32_t sourceLength_ = 0;

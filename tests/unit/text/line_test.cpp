@@ -125,7 +125,7 @@ TEST_F(LineTest, UnclosedCommentKeepsTheLinesReadAndPassesTheFatalOn) {
 
 TEST_F(LineTest, TextWithEndCommentNeedsALineFeed) {
   LineBuffer *line = LineBuffer::create(file, 0, 1);
-  line->append(intern("a", TokenKind::Identifier));
+  line->setTokens(TokenVector{intern("a", TokenKind::Identifier)});
   line->setEndComment(nullptr); // ignored
   line->setEndComment(intern("; c", TokenKind::SemicolonComment));
   EXPECT_TRUE(raisesInternal([&] { line->text(); }, "line"));
@@ -134,7 +134,7 @@ TEST_F(LineTest, TextWithEndCommentNeedsALineFeed) {
 
 TEST_F(LineTest, PrologueLinesHaveNoSourceText) {
   LineBuffer *line = LineBuffer::create(file, 0, 0);
-  line->append(newlineToken());
+  line->setTokens(TokenVector{newlineToken()});
   EXPECT_EQ(line->sourceText(), "");
   EXPECT_EQ(line->text(), "\n");
 }
@@ -153,7 +153,7 @@ TEST_F(LineTest, ListingPrefixShowsLevelAndDepth) {
 TEST_F(LineTest, HistoryGoesUnderTheFirstHistoryChain) {
   auto make = [&](const char *text, int32_t number) {
     LineBuffer *line = LineBuffer::create(file, 0, number);
-    line->tokens() = scanTokens(text, 0);
+    line->setTokens(scanTokens(text, 0));
     return line;
   };
   LineBuffer *top = make("top\n", 1);
@@ -176,7 +176,7 @@ TEST_F(LineTest, HistoryGoesUnderTheFirstHistoryChain) {
 
 TEST_F(LineTest, CloneAndAppendListing) {
   LineBuffer *line = LineBuffer::create(file, 0, 4);
-  line->tokens() = scanTokens("x\n", 0);
+  line->setTokens(scanTokens("x\n", 0));
   line->setEndComment(intern(";c", TokenKind::SemicolonComment));
   line->setOverride(100, "z.c");
   line->setSourceLength(1);
@@ -233,6 +233,28 @@ TEST_F(LineTest, InclusionTree) {
   EXPECT_EQ(b->displayName(), "b.h");
   b->setPath("/inc/b.h");
   EXPECT_EQ(b->displayName(), "/inc/b.h");
+}
+
+TEST_F(LineTest, TokensSetAgainAroundTheirOwnRun) {
+  LineBuffer *line = LineBuffer::create(file, 0, 1);
+  line->setTokens(scanTokens("b c\n", 0));
+  LineBuffer *copy = line->clone();
+  const TokenVector before = scanTokens("a ", 0);
+  line->setTokens(before, line->tokens(), copy->tokens().first(1));
+  EXPECT_EQ(line->text(), "a b c\nb");
+  EXPECT_EQ(copy->text(), "b c\n"); // the clone's run is untouched
+  // A run larger than an arena block's share, then small ones after it.
+  TokenVector many(50000, intern("x", TokenKind::Identifier));
+  many.push_back(newlineToken());
+  line->setTokens(many);
+  copy->setTokens(scanTokens("d\n", 0));
+  EXPECT_EQ(line->size(), 50001u);
+  EXPECT_EQ(line->tokenLength(), 50000);
+  EXPECT_EQ(copy->text(), "d\n");
+  line->reset();
+  EXPECT_EQ(line->next(), many[0]);
+  line->unget(many[0]);
+  EXPECT_TRUE(raisesInternal([&] { line->unget(many[0]); }, "line"));
 }
 
 } // namespace

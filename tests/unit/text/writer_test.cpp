@@ -33,7 +33,7 @@ protected:
     DebugInfoWriter writer(out);
     for (const auto &[file, number, text] : lines) {
       LineBuffer *line = LineBuffer::create(file, 0, number);
-      line->tokens() = scanTokens(text, 0);
+      line->setTokens(scanTokens(text, 0));
       line->setSourceLength(static_cast<int32_t>(text.size()) - 1);
       writer.beforeLine(*line);
       out << "|" << text;
