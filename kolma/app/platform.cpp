@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +118,31 @@ std::optional<std::string> environmentVariable(const std::string &name) {
   if (value == nullptr)
     return std::nullopt;
   return std::string(value);
+}
+
+void *allocateArenaBlock() {
+  // Twice the size is mapped so that an aligned block can be cut out of it;
+  // the unaligned head and tail are given back at once.
+  const size_t size = kArenaBlockBytes;
+  void *mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+  if (aligned > start)
+    munmap(mapped, aligned - start);
+  if (const uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
+    munmap(reinterpret_cast<void *>(aligned + size), tail);
+  void *block = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(block, size, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+  return block;
+}
+
+void releaseArenaBlock(void *block) {
+  if (block != nullptr)
+    munmap(block, kArenaBlockBytes);
 }
 
 std::string localTimeText() {

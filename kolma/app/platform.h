@@ -4,6 +4,7 @@
 // through these functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,14 @@ std::optional<std::string> readTextFile(const std::string &name);
 
 // The value of an environment variable, or none when it is not set.
 std::optional<std::string> environmentVariable(const std::string &name);
+
+// Memory for the arenas that hold a run's lines and their tokens, in whole
+// blocks of kArenaBlockBytes aligned to that size. Where the system offers
+// huge pages the block is advised to use them, so filling it costs one page
+// fault instead of hundreds. Throws std::bad_alloc when no memory is left.
+inline constexpr size_t kArenaBlockBytes = size_t{2} << 20;
+void *allocateArenaBlock();
+void releaseArenaBlock(void *block);
 
 // The local date and time in the ctime form without its line feed, for
 // example "Mon Dec  1 02:20:00 2008".

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "app/error.h"
+#include "app/platform.h"
 #include "text/text.h"
 
 namespace kolma {
@@ -27,6 +28,12 @@ std::vector<std::unique_ptr<SourceFile>> &sourceFileRegistry() {
   return files;
 }
 
+// An arena block, given back to the system when dropped.
+struct ArenaBlockRelease {
+  void operator()(void *block) const { platform::releaseArenaBlock(block); }
+};
+using ArenaBlock = std::unique_ptr<void, ArenaBlockRelease>;
+
 // Every line of the run, constructed in place in blocks of lines and
 // destroyed together at the end.
 class LineArena {
@@ -38,10 +45,10 @@ public:
 
   LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber) {
     if (blocks_.empty() || used_ == kBlockLines) {
-      blocks_.emplace_back(new Storage[kBlockLines]); // left uninitialized
+      blocks_.emplace_back(platform::allocateArenaBlock());
       used_ = 0;
     }
-    LineBuffer *line = new (&blocks_.back()[used_]) LineBuffer(file, depth, lineNumber);
+    LineBuffer *line = new (slot(blocks_.size() - 1, used_)) LineBuffer(file, depth, lineNumber);
     ++used_;
     ++count_;
     return line;
@@ -62,7 +69,7 @@ public:
     for (size_t block = 0; block < blocks_.size(); ++block) {
       const size_t lines = block + 1 == blocks_.size() ? used_ : kBlockLines;
       for (size_t i = 0; i < lines; ++i)
-        reinterpret_cast<LineBuffer *>(&blocks_[block][i])->~LineBuffer();
+        std::launder(reinterpret_cast<LineBuffer *>(slot(block, i)))->~LineBuffer();
     }
     blocks_.clear();
     used_ = 0;
@@ -70,14 +77,17 @@ public:
   }
 
 private:
-  static constexpr size_t kBlockLines = 4096;
-  struct alignas(LineBuffer) Storage {
-    unsigned char bytes[sizeof(LineBuffer)];
-  };
+  static constexpr size_t kBlockLines = platform::kArenaBlockBytes / sizeof(LineBuffer);
+  static_assert(platform::kArenaBlockBytes % alignof(LineBuffer) == 0);
 
-  LineBuffer *last() { return reinterpret_cast<LineBuffer *>(&blocks_.back()[used_ - 1]); }
+  void *slot(size_t block, size_t index) const {
+    return static_cast<unsigned char *>(blocks_[block].get()) + index * sizeof(LineBuffer);
+  }
+  LineBuffer *last() {
+    return std::launder(reinterpret_cast<LineBuffer *>(slot(blocks_.size() - 1, used_ - 1)));
+  }
 
-  std::vector<std::unique_ptr<Storage[]>> blocks_;
+  std::vector<ArenaBlock> blocks_;
   size_t used_ = 0;
   size_t count_ = 0;
 };
@@ -97,10 +107,10 @@ public:
       return large_.back().get();
     }
     if (blocks_.empty() || kBlockTokens - used_ < count) {
-      blocks_.emplace_back(new const Token *[kBlockTokens]);
+      blocks_.emplace_back(platform::allocateArenaBlock());
       used_ = 0;
     }
-    const Token **run = blocks_.back().get() + used_;
+    const Token **run = static_cast<const Token **>(blocks_.back().get()) + used_;
     used_ += count;
     return run;
   }
@@ -112,9 +122,9 @@ public:
   }
 
 private:
-  static constexpr size_t kBlockTokens = 32768;
+  static constexpr size_t kBlockTokens = platform::kArenaBlockBytes / sizeof(const Token *);
 
-  std::vector<std::unique_ptr<const Token *[]>> blocks_;
+  std::vector<ArenaBlock> blocks_;
   std::vector<std::unique_ptr<const Token *[]>> large_;
   size_t used_ = 0;
 };

@@ -67,5 +67,23 @@ TEST(Platform, LocalTimeHasTheCtimeForm) {
   EXPECT_TRUE(std::regex_match(text, form)) << text;
 }
 
+TEST(Platform, ArenaBlocksAreAlignedWritableAndDistinct) {
+  void *first = platform::allocateArenaBlock();
+  void *second = platform::allocateArenaBlock();
+  for (void *block : {first, second}) {
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % platform::kArenaBlockBytes, 0u);
+  }
+  auto *bytes = static_cast<unsigned char *>(first);
+  bytes[0] = 1;
+  bytes[platform::kArenaBlockBytes - 1] = 2;
+  static_cast<unsigned char *>(second)[0] = 3;
+  EXPECT_EQ(bytes[0] + bytes[platform::kArenaBlockBytes - 1], 3);
+  EXPECT_NE(first, second);
+  platform::releaseArenaBlock(first);
+  platform::releaseArenaBlock(second);
+  platform::releaseArenaBlock(nullptr); // nothing to give back
+}
+
 } // namespace
 } // namespace kolma
