@@ -105,6 +105,11 @@ bool fileExists(const std::string &name) { return fileIdentity(name).has_value()
 
 bool isReadableFile(const std::string &name) { return FileDescriptor(name).readable(); }
 
+bool isReadableRegularFile(const std::string &name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isReadableFile(name);
+}
+
 std::optional<std::string> readTextFile(const std::string &name) {
   const FileDescriptor file(name);
   std::string bytes;

@@ -47,6 +47,12 @@ bool fileExists(const std::string &name);
 // directory cannot).
 bool isReadableFile(const std::string &name);
 
+// Whether a name designates a regular file (symbolic links followed) that can
+// be opened for reading. Devices, pipes and sockets are not: reading one may
+// never end (a #include of "/dev/zero") or wait for a writer (a FIFO), and
+// the check never opens them.
+bool isReadableRegularFile(const std::string &name);
+
 // The whole contents of a file read as text: a carriage return directly
 // followed by a line feed becomes one line feed, a lone carriage return
 // stays. None when the file cannot be opened or read (or is a directory).

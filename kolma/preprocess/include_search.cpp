@@ -11,6 +11,10 @@
 //
 // Recursion through inclusion is stopped by the direct self-inclusion check
 // (same name as the including file) and by the depth limit of 255 files.
+//
+// A candidate is taken only when it is a regular file that opens for reading:
+// a device or a pipe named by the source could be read forever or wait for a
+// writer, so it counts as not found.
 #include "preprocess/include_search.h"
 
 #include <vector>
@@ -66,7 +70,7 @@ std::string joinPath(std::string_view directory, std::string_view name) {
 
 std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile) {
   if (platform::isAbsolutePath(name)) {
-    if (platform::isReadableFile(name))
+    if (platform::isReadableRegularFile(name))
       return name;
     raiseFatal(MessageId::Fatal085, name);
   }
@@ -78,7 +82,7 @@ std::string findIncludeFile(const std::string &name, bool quoted, const SourceFi
   candidates.push_back(joinPath(homeIncludeDirectory(options().cpuEnvironmentName()), name));
   candidates.push_back(joinPath(homeIncludeDirectory("QHOME"), name));
   for (const std::string &candidate : candidates)
-    if (platform::isReadableFile(candidate))
+    if (platform::isReadableRegularFile(candidate))
       return candidate;
   raiseFatal(MessageId::Fatal085, name);
 }
