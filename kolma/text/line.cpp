@@ -97,12 +97,26 @@ LineArena &lineRegistry() {
   return lines;
 }
 
+// Under AddressSanitizer every run is an allocation of its own, so that
+// reading past the end of a run is caught as with any heap array.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSeparateRuns = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSeparateRuns = true;
+#else
+constexpr bool kSeparateRuns = false;
+#endif
+#else
+constexpr bool kSeparateRuns = false;
+#endif
+
 // The token runs of the lines: bump allocation in blocks; a run too large
 // for a block's remainder to be worth keeping gets a block of its own.
 class TokenArena {
 public:
   const Token **allocate(size_t count) {
-    if (count > kBlockTokens / 8) {
+    if (kSeparateRuns || count > kBlockTokens / 8) {
       large_.emplace_back(new const Token *[count]);
       return large_.back().get();
     }
