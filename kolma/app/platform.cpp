@@ -142,6 +142,9 @@ void *allocateArenaBlock() {
 #ifdef MADV_HUGEPAGE
   madvise(block, size, MADV_HUGEPAGE); // advice only: a refusal changes nothing
 #endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(block, size, MADV_POPULATE_WRITE); // likewise
+#endif
   return block;
 }
 

@@ -63,8 +63,10 @@ std::optional<std::string> environmentVariable(const std::string &name);
 
 // Memory for the arenas that hold a run's lines and their tokens, in whole
 // blocks of kArenaBlockBytes aligned to that size. Where the system offers
-// huge pages the block is advised to use them, so filling it costs one page
-// fault instead of hundreds. Throws std::bad_alloc when no memory is left.
+// them, the block is advised to use huge pages and is mapped in at once:
+// filling it then costs one request instead of a page fault per 4 KB, which
+// on a virtual machine is most of the time a large run takes. Throws
+// std::bad_alloc when no memory is left.
 inline constexpr size_t kArenaBlockBytes = size_t{2} << 20;
 void *allocateArenaBlock();
 void releaseArenaBlock(void *block);
