@@ -319,13 +319,7 @@ void LineBuffer::setTokens(Tokens prefix, Tokens middle, Tokens suffix) {
   readIndex_ = 0;
 }
 
-int32_t LineBuffer::tokenLength() const {
-  int32_t total = 0;
-  for (const Token *token : tokens())
-    if (!token->is(TokenKind::Newline))
-      total += static_cast<int32_t>(token->length());
-  return total;
-}
+int32_t LineBuffer::tokenLength() const { return lengthWithoutNewlines(tokens()); }
 
 int32_t LineBuffer::length() const {
   int32_t total = tokenLength();

@@ -53,13 +53,15 @@ void TokenBuffer::unget(const Token *token) {
   --readIndex_;
 }
 
-int32_t TokenBuffer::length() const {
+int32_t lengthWithoutNewlines(std::span<const Token *const> tokens) {
   int32_t total = 0;
-  for (const Token *token : tokens_)
+  for (const Token *token : tokens)
     if (!token->is(TokenKind::Newline))
       total += static_cast<int32_t>(token->length());
   return total;
 }
+
+int32_t TokenBuffer::length() const { return lengthWithoutNewlines(tokens_); }
 
 void TokenBuffer::appendAll(const TokenVector &tokens) {
   tokens_.insert(tokens_.end(), tokens.begin(), tokens.end());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ public:
   // As skipBlanks, then gives the returned token back.
   const Token *skipBlanksKeep();
 };
+
+// The characters of the tokens except newlines.
+int32_t lengthWithoutNewlines(std::span<const Token *const> tokens);
 
 // A token vector read from the front.
 class TokenBuffer : public TokenStream {
