@@ -3,15 +3,16 @@
 #include <iostream>
 #include <new>
 
-#include "app/banner.h"
-#include "app/error.h"
+#include "base/banner.h"
+#include "base/error.h"
 #include "app/option.h"
-#include "app/platform.h"
-#include "app/writer.h"
+#include "base/platform.h"
+#include "output/writer.h"
 #include "arch/architecture.h"
-#include "macro/macroprocessor.h"
+#include "macro/macro_processor.h"
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
+#include "symbols/symbol_table.h"
 #include "text/text.h"
 #include "text/token.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 // Module name of the internal errors raised here.
 constexpr std::string_view kModule = "kolma";
-// Longest list file name that is opened.
-constexpr size_t kMaxOpenedNameLength = 259;
 constexpr size_t kReserveSize = 65536;
 
 std::unique_ptr<Application> applicationInstance;
@@ -81,6 +80,8 @@ bool Application::process(const std::vector<std::string> &arguments) {
   messageManager().collect(listMessages_);
   if (failed())
     return true;
+  passSettings_ = given.passSettings();
+  setIdentifierLimit(!given.isSet(OptNoIdentifierLimit));
   readSource();
   if (failed())
     return true;
@@ -101,7 +102,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
 void Application::parseCommandLine(const std::vector<std::string> &arguments) {
   try {
     options().parse(arguments);
-    createArchitecture(options().cpuId());
+    createArchitecture(options().cpuId(), options().cpuSettings());
   } catch (const RaisedMessage &) {
     if (!options().isSet(OptNoBanner))
       printBanner();
@@ -141,12 +142,12 @@ void Application::readSource() {
 }
 
 void Application::preprocess() {
-  runPreprocessingPass(*text_, sourceLineCount_);
+  runPreprocessingPass(*text_, sourceLineCount_, passSettings_);
   endPass();
 }
 
 void Application::macroProcess() {
-  runMacroProcessingPass(*text_);
+  runMacroProcessingPass(*text_, passSettings_);
   endPass();
 }
 
@@ -158,7 +159,7 @@ void Application::endPass() {
 }
 
 void Application::writeOutput() {
-  AssemblerWriter writer;
+  AssemblerWriter writer(options().outputFileName(), options().isSet(OptDebug));
   writer.write(*text_);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pass/pass_settings.h"
+
 namespace kolma {
 
 class Text;
@@ -32,7 +34,7 @@ public:
   const std::string &sourcePath() const { return sourcePath_; }
 
 private:
-  // Steps 4 to 15 of a run; false when the run ends after the version banner
+  // The run from the command line to the processed source; false when the run ends after the version banner
   // without its finishing step.
   bool process(const std::vector<std::string> &arguments);
   void parseCommandLine(const std::vector<std::string> &arguments);
@@ -56,6 +58,7 @@ private:
   // Messages shown in the list header: those of the option phase, then at
   // finish the messages of lines numbered 0 or less.
   std::string listMessages_;
+  PassSettings passSettings_;
 };
 
 Application &application();

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/error.h"
-#include "app/platform.h"
+#include "base/error.h"
+#include "base/platform.h"
 #include "text/token.h"
 
 namespace kolma {
@@ -582,5 +582,26 @@ Options &options() {
 }
 
 void destroyOptions() { optionsInstance.reset(); }
+
+PassSettings Options::passSettings() const {
+  PassSettings settings;
+  settings.simpleHistory = isSet(OptSimpleHistory) || isSet(OptListSimpleHistory) ||
+                           !(isSet(OptList) || isSet(OptListLong));
+  settings.characterCode = static_cast<CharacterCode>(characterCode());
+  settings.numberBase = static_cast<BaseCode>(baseCode());
+  settings.includePaths = includePaths();
+  settings.cpuEnvironmentName = cpuEnvironmentName();
+  settings.restrictedMacros = isSet(OptDisableMacroExpand);
+  return settings;
+}
+
+CpuSettings Options::cpuSettings() const {
+  CpuSettings settings;
+  settings.fpu = isSet(OptFpu);
+  settings.bigEndian = isSet(OptBigEndian);
+  settings.littleEndian = isSet(OptLittleEndian);
+  settings.newRegisterNames = isSet(OptNewRegnameNotation);
+  return settings;
+}
 
 } // namespace kolma

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "arch/cpu_settings.h"
+#include "base/codes.h"
+#include "pass/pass_settings.h"
+
 namespace kolma {
 
 // Option ids: 0 is the source file, 1 to 21 the short options, 22 to 35 the
@@ -67,11 +71,6 @@ std::span<const OptionSpec> longOptionTable();
 
 inline constexpr std::string_view kUsageLine = "usage  :  kolma [option ...] [file] [option ...]";
 
-// Character codes (--enable-multibyte, -J).
-enum CharacterCode : int32_t { CodeSingleByte = 0, CodeEuc = 1, CodeSjis = 2, CodeUtf8 = 3 };
-// Base codes (--base-number).
-enum BaseCode : int32_t { BaseOctal = 0, BaseDecimal = 1, BaseHexadecimal = 2 };
-
 // Longest file name (-e, -f, -GN, -mf, source, output) and include path.
 inline constexpr size_t kMaxFileNameLength = 1024;
 
@@ -101,6 +100,9 @@ public:
   int32_t pageWidth() const { return pageWidth_; }
   int32_t pageLines() const { return pageLines_; }
   int32_t baseCode() const { return baseCode_; }
+  // What the passes and the CPU description act on, taken from the options.
+  PassSettings passSettings() const;
+  CpuSettings cpuSettings() const;
   const std::string &runtimeText() const { return runtimeText_; }
 
   // The option prologue: every generated directive line followed by a line

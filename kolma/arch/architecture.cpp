@@ -17,11 +17,10 @@
 
 #include <memory>
 
-#include "app/error.h"
-#include "app/option.h"
-#include "arch/cisc_spec.h"
-#include "arch/nq_spec.h"
-#include "symbols/evaluator.h"
+#include "base/error.h"
+#include "arch/cisc_cpu.h"
+#include "arch/nq_cpu.h"
+#include "expr/evaluator.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
 #include "text/token_stream.h"
@@ -54,7 +53,7 @@ std::string concatenated(const TokenVector &tokens) {
 
 } // namespace
 
-Architecture::Architecture() = default;
+Architecture::Architecture(const CpuSettings &settings) : settings_(settings) {}
 Architecture::~Architecture() = default;
 
 void Architecture::addPredefinedSymbols(std::span<const PredefinedSpec> specs) {
@@ -69,7 +68,7 @@ void Architecture::definePredefinedSymbol(SymbolTable &table, const PredefinedSp
 void Architecture::registerPredefinedSymbols(SymbolTable &table) {
   for (const PredefinedSpec &spec : predefinedSymbols_)
     definePredefinedSymbol(table, spec);
-  if (options().isSet(OptFpu))
+  if (settings_.fpu)
     definePredefinedSymbol(table, PredefinedSpec{"__FPU__", "1"});
 }
 
@@ -200,26 +199,26 @@ bool Architecture::OperatorParser::parse(const OperatorSpec &spec) {
   }
 }
 
-void createArchitecture(int32_t cpuId) {
+void createArchitecture(int32_t cpuId, const CpuSettings &settings) {
   switch (cpuId) {
   case 0: // 6SP
   case 1: // 6S
-    current = std::make_unique<Nq16Spec>();
+    current = std::make_unique<Nq16Spec>(settings);
     return;
   case 2: // 16A
-    current = std::make_unique<Nq16aSpec>();
+    current = std::make_unique<Nq16aSpec>(settings);
     return;
   case 3:
-    current = std::make_unique<K460Spec>();
+    current = std::make_unique<K460Spec>(settings);
     return;
   case 4:
-    current = std::make_unique<K350Spec>();
+    current = std::make_unique<K350Spec>(settings);
     return;
   case 5:
-    current = std::make_unique<K350cSpec>();
+    current = std::make_unique<K350cSpec>(settings);
     return;
   case 6:
-    current = std::make_unique<K350xSpec>();
+    current = std::make_unique<K350xSpec>(settings);
     return;
   default:
     raiseInternal(kModule, 2);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arch/cpu_settings.h"
 #include "text/parsing_framework.h"
 #include "text/token.h"
 
@@ -124,7 +125,9 @@ public:
   int32_t maxRegisterNumber() const { return maxRegisterNumber_; }
 
 protected:
-  Architecture();
+  explicit Architecture(const CpuSettings &settings);
+
+  const CpuSettings &settings() const { return settings_; }
 
   // Table-filling helpers for the CPU classes' constructors.
   void addRegisters(std::span<const RegisterSpec> specs, bool newNotation);
@@ -136,6 +139,7 @@ protected:
   static void definePredefinedSymbol(SymbolTable &table, const PredefinedSpec &spec);
 
 private:
+  CpuSettings settings_;
   std::vector<PredefinedSpec> predefinedSymbols_;
   std::map<std::string, int32_t, std::less<>> registerNumbers_;
   std::map<int32_t, std::string> registerNames_;
@@ -146,7 +150,7 @@ private:
 
 // Creates the description for a CPU id (0 to 6) and makes it the current one;
 // an unknown id is an internal error.
-void createArchitecture(int32_t cpuId);
+void createArchitecture(int32_t cpuId, const CpuSettings &settings = {});
 // The current description; an internal error when none was created.
 Architecture &currentArchitecture();
 void destroyArchitecture();

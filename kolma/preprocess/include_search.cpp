@@ -19,8 +19,7 @@
 
 #include <vector>
 
-#include "app/option.h"
-#include "app/platform.h"
+#include "base/platform.h"
 #include "preprocess/preprocessor.h"
 
 namespace kolma {
@@ -68,7 +67,8 @@ std::string joinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
-std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile) {
+std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
+                            const PassSettings &settings) {
   if (platform::isAbsolutePath(name)) {
     if (platform::isReadableRegularFile(name))
       return name;
@@ -77,9 +77,9 @@ std::string findIncludeFile(const std::string &name, bool quoted, const SourceFi
   std::vector<std::string> candidates;
   if (quoted)
     candidates.push_back(joinPath(directoryOf(includingFile.displayName()), name));
-  for (const std::string &directory : options().includePaths())
+  for (const std::string &directory : settings.includePaths)
     candidates.push_back(joinPath(directory, name));
-  candidates.push_back(joinPath(homeIncludeDirectory(options().cpuEnvironmentName()), name));
+  candidates.push_back(joinPath(homeIncludeDirectory(settings.cpuEnvironmentName), name));
   candidates.push_back(joinPath(homeIncludeDirectory("QHOME"), name));
   for (const std::string &candidate : candidates)
     if (platform::isReadableRegularFile(candidate))
@@ -145,7 +145,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
     raiseInternal(kModule, 1);
   if (name == including->name())
     raiseFatal(MessageId::Fatal085, name);
-  const std::string path = findIncludeFile(name, quoted, *including);
+  const std::string path = findIncludeFile(name, quoted, *including, settings());
 
   SourceFile *file = SourceFile::create(name, including->level() + 1);
   file->setPath(path);
@@ -153,7 +153,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   FileSource source(path);
   if (!source.isOpen())
     raiseFatal(MessageId::Fatal085, name);
-  TextScanner scanner(source, options().characterCode());
+  TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();
   std::vector<LineBuffer *> lines;
   LineBuilder builder(scanner, file, depth);
@@ -176,7 +176,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   included.appendLines(lines);
   {
     TextReference reader(included);
-    Preprocessor nested(symbols(), activeMacros());
+    Preprocessor nested(settings(), symbols(), activeMacros());
     nested.setInput(reader, true);
     IncludeDepthScope depthScope;
     nested.processAll();

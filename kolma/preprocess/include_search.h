@@ -14,6 +14,7 @@
 namespace kolma {
 
 class SourceFile;
+struct PassSettings;
 
 // The part of a path before its last "/" ("/" itself for a file in the root
 // folder); empty when there is none.
@@ -24,6 +25,7 @@ std::string joinPath(std::string_view directory, std::string_view name);
 
 // The path under which the file named by an #include opens for reading;
 // Fatal 085 with the name when none does.
-std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile);
+std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
+                            const PassSettings &settings);
 
 } // namespace kolma

@@ -18,13 +18,6 @@ bool isIdentifier(const Token *token) { return token->is(TokenKind::Identifier);
 
 } // namespace
 
-Expander::~Expander() = default;
-
-void Expander::unget(const Token *token) {
-  if (token != nullptr)
-    input_->unget(token);
-}
-
 PreprocessExpander::~PreprocessExpander() = default;
 
 void PreprocessExpander::expand(TokenStream &stream) {
@@ -143,7 +136,7 @@ void Preprocessor::expandCall(Symbol *symbol) {
   if (!callReplacement(symbol, replacement))
     return;
   input_->cursorPosition(end_);
-  if (simpleHistory_)
+  if (simpleHistory())
     replaceCallByExpansion(symbol, std::move(replacement));
   else
     replaceCallAndRescan(symbol, replacement);

@@ -6,9 +6,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/option.h"
 #include "arch/architecture.h"
-#include "symbols/evaluator.h"
+#include "expr/evaluator.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
 
@@ -182,7 +181,7 @@ void Preprocessor::collectReplacement(TokenVector &tokens) {
   collectRestOfLine(tokens);
   atLineStart_ = true;
   trimBlanks(tokens);
-  limitText(tokens, kMaxReplacementLength, MessageId::Warning582);
+  limitText(tokens, kMaxReplacementLength, MessageId::Warning582, settings().characterCode);
 }
 
 // ---------------------------------------------------------------- #define, #undef
@@ -440,7 +439,7 @@ void Preprocessor::errorDirective() {
 
 // ---------------------------------------------------------------- the pass
 
-void runPreprocessingPass(Text &text, int32_t sourceLineCount) {
+void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings) {
   {
     SymbolTable symbols;
     SymbolTable activeMacros;
@@ -452,7 +451,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount) {
     if (sourceLineCount > kMaxSourceLines)
       raiseFatal(MessageId::Fatal041);
     TextReference reader(text);
-    Preprocessor preprocessor(symbols, activeMacros);
+    Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setInput(reader, true);
     preprocessor.processAll();
   }

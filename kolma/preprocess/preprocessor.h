@@ -31,7 +31,7 @@
 #include <string_view>
 
 #include "preprocess/preprocess_expander.h"
-#include "preprocess/processor.h"
+#include "pass/processor.h"
 
 namespace kolma {
 
@@ -127,6 +127,6 @@ private:
 // The preprocessing pass over the whole text store: builds the tables, lets
 // the CPU description add its predefined symbols, checks the main file's
 // line count and runs the Preprocessor.
-void runPreprocessingPass(Text &text, int32_t sourceLineCount);
+void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings);
 
 } // namespace kolma

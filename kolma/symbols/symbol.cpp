@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.h"
+#include "base/error.h"
+#include "symbols/local_symbol_converter.h"
 #include "text/token_stream.h"
 
 namespace kolma {
@@ -362,7 +363,7 @@ TokenVector pasteTokens(const TokenVector &tokens) {
       result.push_back(intern(text, TokenKind::Identifier));
       continue;
     }
-    const TokenVector joined = scanTokens(text, kCharsetNone);
+    const TokenVector joined = scanTokens(text, CodeSingleByte);
     result.insert(result.end(), joined.begin(), joined.end());
   }
   if (pastePending)

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/error.h"
-#include "app/option.h"
+#include "base/error.h"
 #include "symbols/symbol.h"
 
 namespace kolma {
@@ -31,13 +30,18 @@ constexpr ReservedWordRow kMacroWords[] = {
 static_assert(std::size(kPreprocessorWords) == 11);
 static_assert(std::size(kMacroWords) == 43);
 
+// Off under --no-identifier-limit; set once per run.
+bool identifierLimitEnabled = true;
+
 bool identifierLimitApplies(std::size_t length) {
-  return length > kIdentifierLimit && !options().isSet(OptNoIdentifierLimit);
+  return length > kIdentifierLimit && identifierLimitEnabled;
 }
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
+
+void setIdentifierLimit(bool enabled) { identifierLimitEnabled = enabled; }
 
 std::string limitIdentifier(std::string name) {
   if (identifierLimitApplies(name.size())) {

@@ -44,6 +44,9 @@ inline constexpr std::size_t kIdentifierLimit = 1024;
 // The name a new symbol gets: without --no-identifier-limit a name longer than
 // kIdentifierLimit is cut to that length and Warning 660 is reported.
 std::string limitIdentifier(std::string name);
+// Whether the limit applies (on unless the run turns it off); set by the
+// run before its passes, back to on when the process-wide state is reset.
+void setIdentifierLimit(bool enabled);
 
 class SymbolTable {
 public:

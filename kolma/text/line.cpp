@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <new>
 
-#include "app/error.h"
-#include "app/platform.h"
+#include "base/error.h"
+#include "base/platform.h"
 #include "text/text.h"
 
 namespace kolma {

@@ -1,15 +1,11 @@
 #include "text/parsing_framework.h"
 
-#include "app/error.h"
-#include "symbols/symbol.h"
-#include "symbols/symbol_table.h"
+#include "base/error.h"
 #include "text/token_stream.h"
 
 namespace kolma {
 
 namespace {
-
-constexpr std::string_view kModule = "parsing_framework";
 
 // How a parenthesis helper treats the tokens of the group it reads.
 enum class GroupMode { Skip, CollectWithClose, CollectWithoutClose };
@@ -179,31 +175,6 @@ const Token *TokenStreamParsingFramework::nextNonBlank() { return source_->skipB
 
 void TokenStreamParsingFramework::skipLine() { source_->skipLine(); }
 
-// ---- KolmaParsingFramework ----
-
-KolmaParsingFramework::~KolmaParsingFramework() = default;
-
-bool KolmaParsingFramework::isReservedWord(const Token *token, int32_t id) const {
-  const Symbol *symbol = symbols_->lookup(token->text(), false);
-  return symbol != nullptr && symbol->is(SymbolKind::Reserved) && symbol->reservedId() == id;
-}
-
-bool KolmaParsingFramework::isReservedWord(const Token *token, PreprocessorWord id) const {
-  return isReservedWord(token, static_cast<int32_t>(id));
-}
-
-bool KolmaParsingFramework::isReservedWord(const Token *token, MacroWord id) const {
-  return isReservedWord(token, static_cast<int32_t>(id));
-}
-
-Symbol *KolmaParsingFramework::lookupMacro(const Token *token) const {
-  // Outside an expansion the active table is empty: skip hashing the name
-  // for it.
-  if (!activeMacros_->empty() && activeMacros_->lookup(token->text(), false) != nullptr)
-    return nullptr;
-  return symbols_->lookup(token->text(), true);
-}
-
 // ---- OffsetBaseParser ----
 
 OffsetBaseParser::~OffsetBaseParser() = default;
@@ -249,76 +220,6 @@ bool OffsetBaseParser::split(TokenVector &offset, TokenVector &base) {
   offset = std::move(offsetPart);
   base = std::move(basePart);
   return true;
-}
-
-// ---- LocalSymbolConverter ----
-
-LocalSymbolConverter::~LocalSymbolConverter() = default;
-
-const Token *LocalSymbolConverter::next() {
-  const Token *token = source_->next();
-  if (token != nullptr)
-    pending_.push_back(token);
-  return token;
-}
-
-void LocalSymbolConverter::unget(const Token *token) {
-  if (token == nullptr)
-    return;
-  if (pending_.empty() || pending_.back() != token)
-    raiseInternal(kModule, 1);
-  pending_.pop_back();
-  source_->unget(token);
-}
-
-const Token *LocalSymbolConverter::nextNonBlank() {
-  const Token *token = next();
-  while (token != nullptr && token->is(TokenKind::Blank))
-    token = next();
-  return token;
-}
-
-void LocalSymbolConverter::skipLine() { raiseInternal(kModule, 2); }
-
-void LocalSymbolConverter::flush() {
-  output_.insert(output_.end(), pending_.begin(), pending_.end());
-  pending_.clear();
-}
-
-void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &arguments) {
-  for (const Token *token = next(); token != nullptr; token = next()) {
-    if (token != trigger_) {
-      flush();
-      continue;
-    }
-    const Token *name = nextNonBlank();
-    if (name == nullptr)
-      break;
-    if (!name->is(TokenKind::Identifier)) {
-      // The trigger and its blanks stay; the token is read again next.
-      unget(name);
-      flush();
-      continue;
-    }
-    const Symbol *symbol = localTable_->lookup(name->text(), true);
-    if (symbol == nullptr) {
-      // Not ours: maybe a call that the macro processor expands later.
-      flush();
-      continue;
-    }
-    pending_.clear();
-    if (symbol->is(SymbolKind::Parameter)) {
-      const auto index = static_cast<std::size_t>(symbol->parameterIndex());
-      if (index >= arguments.size())
-        raiseInternal(kModule, 3);
-      output_.insert(output_.end(), arguments[index].begin(), arguments[index].end());
-    } else {
-      symbol->getTokens(output_);
-    }
-  }
-  flush();
-  result.insert(result.end(), output_.begin(), output_.end());
-  output_.clear();
 }
 
 } // namespace kolma

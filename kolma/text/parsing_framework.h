@@ -1,6 +1,6 @@
 // The parsing framework: the one reading interface of every parser of kolma
-// (processors, expanders, the CPU operator parser, the two small parsers
-// below) and the helpers for the recurring syntax of directive operands.
+// (processors, expanders, the CPU operator parser, the offset and base
+// parser below, the local symbol converter) and the helpers for the recurring syntax of directive operands.
 //
 // A parser reads through four operations: take a token, give it back, take
 // the next non-blank token, skip the rest of the line. The helpers are built
@@ -19,10 +19,6 @@
 namespace kolma {
 
 class TokenStream;
-class SymbolTable;
-class Symbol;
-enum class PreprocessorWord : int32_t;
-enum class MacroWord : int32_t;
 
 // The actual arguments of a call: one token vector per argument.
 using ArgumentList = std::vector<TokenVector>;
@@ -95,34 +91,6 @@ private:
   TokenStream *source_;
 };
 
-// The base of the processors and expanders: the four operations stay
-// abstract (each reads through its own stream) and the two symbol tables of
-// the pass are shared: `symbols`, the main table, and `activeMacros`, the
-// macros whose expansion is in progress. Neither is owned.
-class KolmaParsingFramework : public ParsingFramework {
-public:
-  KolmaParsingFramework(SymbolTable &symbols, SymbolTable &activeMacros)
-      : symbols_(&symbols), activeMacros_(&activeMacros) {}
-  ~KolmaParsingFramework() override;
-
-  SymbolTable &symbols() const { return *symbols_; }
-  SymbolTable &activeMacros() const { return *activeMacros_; }
-
-  // The main table holds a reserved word of the token's text with that id
-  // (looked up without the truncation warning).
-  bool isReservedWord(const Token *token, int32_t id) const;
-  bool isReservedWord(const Token *token, PreprocessorWord id) const;
-  bool isReservedWord(const Token *token, MacroWord id) const;
-  // Null for a name in the active table (a macro is not expanded inside its
-  // own expansion); otherwise the main table's symbol of the token's text,
-  // looked up with the truncation warning.
-  Symbol *lookupMacro(const Token *token) const;
-
-private:
-  SymbolTable *symbols_;
-  SymbolTable *activeMacros_;
-};
-
 // Splits an operand written as an offset followed by a parenthesised base,
 // as in a memory operand: 16(sp) gives 16 and sp; (a+1)(r3) gives (a+1) and
 // r3. The whole stream is read.
@@ -136,38 +104,6 @@ public:
   // `offset` everything before it (blanks after the last group are dropped).
   // A syntax error while reading (an unclosed group) gives false.
   bool split(TokenVector &offset, TokenVector &base);
-};
-
-// Substitutes the parameters and local symbols of a macro-processor
-// function into its body: trigger + blanks + parameter name becomes the
-// argument at the parameter's index; trigger + blanks + local name becomes
-// the local's unique label; everything else is copied as it stands.
-class LocalSymbolConverter : public ParsingFramework {
-public:
-  // The table and the stream are not owned.
-  LocalSymbolConverter(const SymbolTable &localTable, TokenStream &source, const Token *trigger)
-      : localTable_(&localTable), source_(&source), trigger_(trigger) {}
-  ~LocalSymbolConverter() override;
-
-  // Records the token taken.
-  const Token *next() override;
-  // Only the last token taken may be given back (internal error otherwise).
-  void unget(const Token *token) override;
-  const Token *nextNonBlank() override;
-  // Not supported: internal error.
-  void skipLine() override;
-
-  // Reads the whole stream and appends the converted tokens to `result`.
-  void convert(TokenVector &result, const ArgumentList &arguments);
-
-private:
-  void flush();
-
-  const SymbolTable *localTable_;
-  TokenStream *source_;
-  TokenVector pending_;
-  TokenVector output_;
-  const Token *trigger_;
 };
 
 } // namespace kolma

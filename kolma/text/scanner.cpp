@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace kolma {
 
@@ -155,7 +155,7 @@ int TokenScanner::readCharSlow() {
   }
   text_.push_back(static_cast<char>(c));
   lastCharSize_ = 1;
-  if (charset_ == kCharsetSjis && isLeadByte(c)) {
+  if (charset_ == CodeSjis && isLeadByte(c)) {
     const int second = input_.get();
     if (second >= 0) {
       text_.push_back(static_cast<char>(second));

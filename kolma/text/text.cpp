@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace kolma {
 

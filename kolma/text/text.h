@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "text/line_store.h"
 #include "text/token.h"
 #include "text/token_stream.h"

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/characters.h"
+#include "base/codes.h"
+#include "base/number.h"
+
 namespace kolma {
 
 enum class TokenKind : int32_t {
@@ -96,40 +100,11 @@ const Token *questionToken();
 // Destroys every token and forgets the cached shared tokens (end of run).
 void clearTokens();
 
-// Base codes of numberToken (the encoding of --base-number).
-inline constexpr int32_t kNumberBaseOctal = 0;
-inline constexpr int32_t kNumberBaseDecimal = 1;
-inline constexpr int32_t kNumberBaseHexadecimal = 2;
-
 // The number token (kind 2) for a value: octal with a leading "0",
 // hexadecimal with "0x" and lowercase digits, decimal plain. A value whose
 // upper 32 bits are negative is written as the signed 32-bit value of its
 // lower half, any other as the unsigned 32-bit value of its lower half.
 // Another base is an internal error.
 const Token *numberToken(int64_t value, int32_t base);
-
-// Converts number text ("0x1F", "0b101", "0y11", "017", "42", with an
-// optional sign) to a value accumulated in 64 bits. Invalid text raises
-// Error 241. With `overflow` given, the flag is set (never cleared) when
-// the value leaves -2,147,483,648 to 4,294,967,295, and an octal prefix on
-// a decimal number ("09") records Warning 541.
-int64_t parseNumber(std::string_view text, bool *overflow = nullptr);
-
-// Character classes on single byte values (0 to 255; -1 is the end of the
-// input and belongs to no class). Letters are ASCII only.
-inline bool isLetterChar(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool isIdentifierStart(int c) { return c == '_' || isLetterChar(c); }
-inline bool isDigitChar(int c) { return c >= '0' && c <= '9'; }
-inline bool isBlank(int c) { return c == ' ' || c == '\t'; }
-inline bool isSign(int c) { return c == '+' || c == '-'; }
-// First byte of a Shift-JIS double-byte character.
-inline bool isLeadByte(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-// Not a letter, digit, "_", blank, line feed, end of input or operator
-// character.
-bool isOtherChar(int c);
-
-// ASCII case conversion of every byte, in place.
-void toUpperString(std::string &text);
-void toLowerString(std::string &text);
 
 } // namespace kolma

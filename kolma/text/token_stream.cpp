@@ -1,6 +1,6 @@
 #include "text/token_stream.h"
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace kolma {
 

@@ -158,13 +158,6 @@ private:
   bool carriageReturnHeld_ = false;
 };
 
-// Character codes of the scanners (the --enable-multibyte encoding); only
-// Shift-JIS changes scanning.
-inline constexpr int32_t kCharsetNone = 0;
-inline constexpr int32_t kCharsetEuc = 1;
-inline constexpr int32_t kCharsetSjis = 2;
-inline constexpr int32_t kCharsetUtf8 = 3;
-
 // Cuts characters into tokens by the lexical rules. A backslash directly
 // followed by a line feed is removed everywhere (line continuation) and the
 // physical lines are still counted. ";" is a one-character token and "/"

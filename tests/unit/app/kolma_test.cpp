@@ -5,9 +5,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "app/option.h"
-#include "app/platform.h"
+#include "base/platform.h"
 #include "test_support.h"
 
 namespace kolma {
@@ -76,10 +76,10 @@ TEST_F(AppTest, EntryPointReturnsTheRunStatusAndCleansUp) {
 }
 
 TEST_F(AppTest, EntryPointTurnsAnUnknownExceptionIntoStatus3) {
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const int32_t status =
       runEntryPoint({"kolma"}, [](const std::vector<std::string> &) -> int32_t { throw 42; });
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "KOLMA-Fatal-401 : Unknown exception\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "KOLMA-Fatal-401 : Unknown exception\n");
   EXPECT_EQ(status, 3);
 }
 
@@ -97,9 +97,9 @@ TEST_F(AppTest, OutOfMemoryHandlerRaisesBadAlloc) {
 }
 
 TEST_F(AppTest, RunWithoutArgumentsPrintsTheUsage) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(application().run({"kolma"}), 0);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(printed.starts_with("ORVANE Macro Preprocessor V2.02\n")) << printed;
   EXPECT_TRUE(printed.ends_with("\n\nusage  :  kolma [option ...] [file] [option ...]\n"))
       << printed;
@@ -135,11 +135,11 @@ TEST_F(AppTest, StatusFollowsTheWorstMessage) {
   };
   for (const Case &c : cases) {
     exitCleanUp();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(application().run(c.args), c.status) << c.args.back();
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
   }
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "test_support.h"
 
 namespace kolma {

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error.h"
-#include "app/option.h"
+#include "base/error.h"
 #include "arch/architecture.h"
 #include "symbols/symbol.h"
 #include "text/token.h"
@@ -24,18 +23,34 @@ protected:
   void SetUp() override { cleanUp(); }
   void TearDown() override { cleanUp(); }
 
-  // Parses the command-line words (no program path) and creates the CPU
-  // description they select.
+  // Creates the CPU description that these command-line words select, as
+  // the run's options would: -T with its CPU name (16A when absent), -FPU,
+  // -Rbe, -Rle and --new-regname-notation.
   static Architecture &build(const std::vector<std::string> &words) {
+    static constexpr std::string_view kCpuNames[] = {"6SP", "6S", "16A", "460",
+                                                     "350", "350C", "350X"};
+    int32_t cpuId = 2;
+    CpuSettings settings;
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (words[i] == "-T" && i + 1 < words.size()) {
+        const std::string_view name = words[++i];
+        for (int32_t id = 0; id < 7; ++id)
+          if (kCpuNames[id] == name)
+            cpuId = id;
+      }
+      settings.fpu |= words[i] == "-FPU";
+      // Of two conflicting byte orders the command line keeps the first.
+      settings.bigEndian |= words[i] == "-Rbe" && !settings.littleEndian;
+      settings.littleEndian |= words[i] == "-Rle" && !settings.bigEndian;
+      settings.newRegisterNames |= words[i] == "--new-regname-notation";
+    }
     destroyArchitecture();
-    destroyOptions();
-    options().parse(words);
-    createArchitecture(options().cpuId());
+    createArchitecture(cpuId, settings);
     return currentArchitecture();
   }
 
   // The tokens of an operand, cut as the macro processor's scanner cuts them.
-  static TokenVector operand(std::string_view text) { return scanTokens(text, kCharsetNone); }
+  static TokenVector operand(std::string_view text) { return scanTokens(text, CodeSingleByte); }
 
   // The kind of the message a call raises; nothing when it raises none.
   template <typename Call> static std::optional<MessageKind> raisedKind(Call &&call) {
@@ -50,7 +65,6 @@ protected:
 private:
   static void cleanUp() {
     destroyArchitecture();
-    destroyOptions();
     releaseSymbols();
     clearMessages();
     destroyMessageManager();

@@ -13,7 +13,7 @@ namespace {
 // two operators of which one's name is a prefix of the other's.
 class TestCpu final : public Architecture {
 public:
-  explicit TestCpu(bool newNotation) {
+  explicit TestCpu(bool newNotation) : Architecture(CpuSettings{}) {
     static constexpr RegisterSpec registers[] = {
         {"Acc", "$A", 0}, {"x2", "$2", 2}, {"a0", "$0", 0}};
     static constexpr OperatorSpec operators[] = {{"abc", 0, kTypeOperand64, kSignSigned},

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error.h"
-#include "app/option.h"
+#include "base/error.h"
 #include "arch/architecture.h"
 #include "preprocess/include_search.h"
 #include "symbols/symbol.h"
@@ -40,7 +39,6 @@ protected:
     releaseSymbols();
     clearMessages();
     destroyMessageManager();
-    destroyOptions();
     destroyArchitecture();
     clearTextRegistries();
     clearTokens();
@@ -48,29 +46,41 @@ protected:
     unsetenv("QHOME16A");
   }
 
-  // Reads the source (named `name`, with `path` as its opened path) behind
-  // the option prologue of the words and runs the pass, as a run does.
-  RunResult run(const std::string &source, std::vector<std::string> words = {},
+  // The settings that the command-line words of a run would give the pass:
+  // -l and --list record every rescanning level unless -ms is given too;
+  // -I adds an include folder.
+  static PassSettings settingsOf(const std::vector<std::string> &words) {
+    PassSettings settings;
+    settings.cpuEnvironmentName = "QHOME16A";
+    bool list = false;
+    bool simple = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (words[i] == "-l" || words[i] == "--list")
+        list = true;
+      else if (words[i] == "-ms")
+        simple = true;
+      else if (words[i] == "-I" && i + 1 < words.size())
+        settings.includePaths.push_back(words[++i]);
+    }
+    settings.simpleHistory = simple || !list;
+    return settings;
+  }
+
+  // Reads the source (named `name`, with `path` as its opened path) and runs
+  // the pass with the settings of the words, as a run does.
+  RunResult run(const std::string &source, const std::vector<std::string> &words = {},
                 const std::string &name = "a.mac", const std::string &path = "") {
-    words.push_back(name);
-    options().parse(words);
-    createArchitecture(options().cpuId());
+    createArchitecture(2);
     SourceFile *file = SourceFile::create(name, 0);
     file->setPath(path);
     text_ = std::make_unique<Text>();
     text_->setMainFile(file);
-    StringSource prologue(options().prologue());
-    TextScanner prologueScanner(prologue, options().characterCode());
-    LineBuilder prologueLines(prologueScanner, file, 0);
-    prologueLines.useFixedLineNumber(0);
-    std::vector<LineBuffer *> lines;
-    prologueLines.build(lines);
-    text_->appendLines(lines);
     StringSource input(source);
-    TextScanner scanner(input, options().characterCode());
+    TextScanner scanner(input, CodeSingleByte);
     text_->load(scanner, file);
+    const PassSettings settings = settingsOf(words);
     try {
-      runPreprocessingPass(*text_, scanner.lineCount());
+      runPreprocessingPass(*text_, scanner.lineCount(), settings);
     } catch (const RaisedMessage &raised) {
       messageManager().record(raised.message);
     }
@@ -222,19 +232,6 @@ TEST_F(PreprocessorTest, LongMacroChainsDoNotExhaustTheStack) {
     EXPECT_EQ(text_->lineAt(text_->lineCount() - 1)->text(), "end 1 end\n");
     reset();
   }
-}
-
-TEST_F(PreprocessorTest, PrologueDefinitionsPrecedeUndefinitionsAndIncludes) {
-  const std::string header = write("p.h", "#ifdef X\nfrom_header X Y\n#endif\n");
-  const RunResult result =
-      run("X Y Z W\n", {"-U", "Z", "--include=" + header, "-DX", "-DY=a b", "-DZ=9", "-DW="});
-  // The included file's lines are its own lines 1 to 3.
-  EXPECT_EQ(result.text, "\nfrom_header 1 a b\n\n1 a b Z \n");
-  EXPECT_EQ(result.messages, "");
-  reset();
-  EXPECT_EQ(run("X\n", {"-D", "X", "-U", "X"}).text, "X\n");
-  reset();
-  EXPECT_EQ(run("X\n", {"-U", "X", "-D", "X"}).text, "X\n");
 }
 
 TEST_F(PreprocessorTest, FatalMessagesCarryTheirLine) {

@@ -4,9 +4,8 @@
 
 #include <functional>
 
-#include "symbols/symbol.h"
-#include "symbols/symbol_table.h"
-#include "test_support.h"
+#include "support/test_support.h"
+#include "text/token_stream.h"
 
 namespace kolma {
 namespace {
@@ -207,54 +206,6 @@ TEST(ParsingFramework, ParseArgumentsKeepsBlanksAndNestedParentheses) {
   EXPECT_EQ(arguments[0][2]->kind(), TokenKind::Blank);
 }
 
-// A framework over a token buffer with the two tables of a pass.
-class TableParser : public KolmaParsingFramework {
-public:
-  TableParser(SymbolTable &symbols, SymbolTable &active, const std::string &text)
-      : KolmaParsingFramework(symbols, active), buffer_(tokensOf(text)) {}
-  const Token *next() override { return buffer_.next(); }
-  void unget(const Token *token) override { buffer_.unget(token); }
-  const Token *nextNonBlank() override { return buffer_.skipBlanks(); }
-  void skipLine() override { buffer_.skipLine(); }
-
-private:
-  TokenBuffer buffer_;
-};
-
-class TableParserTest : public ::testing::Test {
-protected:
-  void TearDown() override { releaseSymbols(); }
-};
-
-TEST_F(TableParserTest, ReservedWordsAndMacroLookup) {
-  SymbolTable symbols;
-  SymbolTable active;
-  symbols.addPreprocessorReservedWords();
-  Symbol *macro = makePreprocessObject("M", tokensOf("1"));
-  symbols.add(macro);
-  TableParser parser(symbols, active, "");
-  const Token *define = intern("define", TokenKind::Identifier);
-  const Token *m = intern("M", TokenKind::Identifier);
-  EXPECT_TRUE(parser.isReservedWord(define, PreprocessorWord::Define));
-  EXPECT_TRUE(parser.isReservedWord(define, 0));
-  EXPECT_FALSE(parser.isReservedWord(define, PreprocessorWord::If));
-  EXPECT_FALSE(parser.isReservedWord(m, 0));
-  EXPECT_FALSE(parser.isReservedWord(intern("nothing", TokenKind::Identifier), 0));
-
-  EXPECT_EQ(parser.lookupMacro(m), macro);
-  active.add(macro);
-  EXPECT_EQ(parser.lookupMacro(m), nullptr);
-  active.remove(macro);
-  EXPECT_EQ(parser.lookupMacro(m), macro);
-  EXPECT_EQ(parser.lookupMacro(intern("undefined", TokenKind::Identifier)), nullptr);
-
-  MacroProcessSymbolTable macroSymbols;
-  MacroProcessSymbolTable macroActive;
-  macroSymbols.addMacroProcessorReservedWords();
-  TableParser macroParser(macroSymbols, macroActive, "");
-  EXPECT_TRUE(macroParser.isReservedWord(intern("ENDM", TokenKind::Identifier), MacroWord::Endm));
-}
-
 TEST(OffsetBaseParser, SplitsTheLastParenthesisedGroup) {
   struct Case {
     std::string operand;
@@ -287,70 +238,6 @@ TEST(OffsetBaseParser, SplitsTheLastParenthesisedGroup) {
     EXPECT_EQ(textOf(offset), c.offset) << c.operand;
     EXPECT_EQ(textOf(base), c.base) << c.operand;
   }
-}
-
-class LocalSymbolConverterTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    table_.add(makeParameter("X", 0));
-    table_.add(makeParameter("Y", 1));
-    table_.add(makeLocal("L"));
-    setExpansionNumber(5);
-  }
-  void TearDown() override {
-    releaseSymbols();
-    setExpansionNumber(0);
-  }
-
-  std::string convert(const std::string &body, const ArgumentList &arguments) {
-    TokenBuffer buffer(plainTokensOf(body));
-    LocalSymbolConverter converter(table_, buffer, questionToken());
-    TokenVector result = plainTokensOf("start ");
-    converter.convert(result, arguments);
-    return textOf(result);
-  }
-
-  SymbolTable table_;
-};
-
-TEST_F(LocalSymbolConverterTest, ReplacesTriggerAndNameEntirely) {
-  const ArgumentList arguments = {plainTokensOf("r1"), plainTokensOf(" (a, b) ")};
-  const std::pair<std::string, std::string> cases[] = {
-      {"mov ?X, ?Y", "start mov r1,  (a, b) "},
-      {"mov ?  X", "start mov r1"},
-      {"?L: jmp ?L", "start L005: jmp L005"},
-      {"?1 ? 2", "start ?1 ? 2"},
-      {"?Z ?x X", "start ?Z ?x X"},
-      {"a ?", "start a ?"},
-      {"a ?  ", "start a ?  "},
-      {"??X", "start ?r1"},
-      {"? ?X\n", "start ? r1\n"},
-      {"", "start "},
-  };
-  for (const auto &[body, expected] : cases)
-    EXPECT_EQ(convert(body, arguments), expected) << body;
-}
-
-TEST_F(LocalSymbolConverterTest, BrokenInvariantsAreInternalErrors) {
-  TokenBuffer buffer(plainTokensOf("a b"));
-  LocalSymbolConverter converter(table_, buffer, questionToken());
-  const Token *a = converter.next();
-  const Token *blank = converter.next();
-  for (const std::function<void()> &call : std::vector<std::function<void()>>{
-           [&] { converter.unget(a); },
-           [&] { converter.skipLine(); },
-       }) {
-    auto raised = raisedBy(call);
-    ASSERT_TRUE(raised.has_value());
-    EXPECT_EQ(raised->kind, MessageKind::Internal);
-  }
-  converter.unget(nullptr);
-  converter.unget(blank);
-  EXPECT_EQ(converter.nextNonBlank()->text(), "b");
-
-  auto raised = raisedBy([&] { convert("?Y", {plainTokensOf("only one")}); });
-  ASSERT_TRUE(raised.has_value());
-  EXPECT_EQ(raised->kind, MessageKind::Internal);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "text/text.h"
 #include "text/token.h"
 

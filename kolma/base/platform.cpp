@@ -1,0 +1,171 @@
+#include "base/platform.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kolma::platform {
+
+namespace {
+
+// An open file descriptor, closed when it goes out of scope.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(const std::string &name) : fd_(::open(name.c_str(), O_RDONLY)) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+  // Open and not a directory.
+  bool readable() const {
+    struct stat info {};
+    return fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISDIR(info.st_mode);
+  }
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+bool readAll(int fd, std::string &out) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0)
+      return true;
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    out.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+// Text mode: each carriage return + line feed pair becomes one line feed.
+std::string joinLineEnds(const std::string &bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+      continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
+} // namespace
+
+void setProcessLocale() { std::setlocale(LC_ALL, "Japanese"); }
+
+std::string currentDirectory() {
+  char buffer[1000];
+  if (::getcwd(buffer, sizeof buffer) == nullptr)
+    return {};
+  return buffer;
+}
+
+bool isAbsolutePath(std::string_view name) { return !name.empty() && name.front() == '/'; }
+
+std::string fullPath(const std::string &name) {
+  if (isAbsolutePath(name))
+    return name;
+  std::string directory = currentDirectory();
+  if (directory.empty())
+    return name;
+  if (directory.back() != '/')
+    directory += '/';
+  return directory + name;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string &name) {
+  struct stat info {};
+  if (name.empty() || ::stat(name.c_str(), &info) != 0)
+    return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+bool sameExistingFile(const std::string &first, const std::string &second) {
+  const std::optional<FileIdentity> a = fileIdentity(first);
+  return a && a == fileIdentity(second);
+}
+
+bool fileExists(const std::string &name) { return fileIdentity(name).has_value(); }
+
+bool isReadableFile(const std::string &name) { return FileDescriptor(name).readable(); }
+
+bool isReadableRegularFile(const std::string &name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isReadableFile(name);
+}
+
+std::optional<std::string> readTextFile(const std::string &name) {
+  const FileDescriptor file(name);
+  std::string bytes;
+  if (!file.readable() || !readAll(file.get(), bytes))
+    return std::nullopt;
+  return joinLineEnds(bytes);
+}
+
+std::optional<std::string> environmentVariable(const std::string &name) {
+  const char *value = std::getenv(name.c_str());
+  if (value == nullptr)
+    return std::nullopt;
+  return std::string(value);
+}
+
+void *allocateArenaBlock() {
+  // Twice the size is mapped so that an aligned block can be cut out of it;
+  // the unaligned head and tail are given back at once.
+  const size_t size = kArenaBlockBytes;
+  void *mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED)
+    throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + size - 1) & ~(uintptr_t{size} - 1);
+  if (aligned > start)
+    munmap(mapped, aligned - start);
+  if (const uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
+    munmap(reinterpret_cast<void *>(aligned + size), tail);
+  void *block = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(block, size, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(block, size, MADV_POPULATE_WRITE); // likewise
+#endif
+  return block;
+}
+
+void releaseArenaBlock(void *block) {
+  if (block != nullptr)
+    munmap(block, kArenaBlockBytes);
+}
+
+std::string localTimeText() {
+  static constexpr const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr)
+    return {};
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s %s %2d %02d:%02d:%02d %d", kDays[local.tm_wday % 7],
+                kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, local.tm_year + 1900);
+  return buffer;
+}
+
+} // namespace kolma::platform

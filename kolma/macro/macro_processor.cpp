@@ -1,0 +1,7 @@
+#include "macro/macro_processor.h"
+
+namespace kolma {
+
+void runMacroProcessingPass(Text &, const PassSettings &) {}
+
+} // namespace kolma

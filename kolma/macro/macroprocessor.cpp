@@ -1,7 +1,0 @@
-#include "macro/macroprocessor.h"
-
-namespace kolma {
-
-void runMacroProcessingPass(Text&) {}
-
-} // namespace kolma

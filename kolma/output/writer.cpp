@@ -1,0 +1,147 @@
+// The processed-source writer and the debug directives.
+//
+// The debug directives follow the include stack. Each file has its chain of
+// including files (outermost first); moving from the current file C to the
+// file F of the next line names every file passed on the way:
+//   into an include      main -> b.h        file "b.h"
+//   back out             c.h (in b.h) -> main  file "b.h", file "main"
+//   between siblings     b.h -> d.h         file "main", file "d.h"
+// and a `line` directive precedes the first line of each run of lines with
+// the same number. The first `file` directive waits for the first non-empty
+// line of the main source.
+#include "output/writer.h"
+
+#include <vector>
+
+#include "base/banner.h"
+#include "base/error.h"
+#include "text/text.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr size_t kOutputBufferSize = 256 * 1024;
+
+// Empty: no token, or the line end first.
+bool isEmptyLine(const LineBuffer &line) {
+  return line.empty() || line.at(0)->is(TokenKind::Newline);
+}
+
+} // namespace
+
+Writer::~Writer() = default;
+
+AssemblerWriter::AssemblerWriter(std::string fileName, bool debug)
+    : fileName_(std::move(fileName)), debug_(debug),
+      buffer_(std::make_unique<char[]>(kOutputBufferSize)) {
+  out_.rdbuf()->pubsetbuf(buffer_.get(), kOutputBufferSize);
+}
+
+AssemblerWriter::~AssemblerWriter() {
+  if (out_.is_open())
+    out_.close();
+}
+
+void AssemblerWriter::open(const std::string &name) {
+  if (name.size() <= kMaxOpenedNameLength)
+    out_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out_.is_open())
+    raiseFatal(MessageId::Fatal004, name);
+}
+
+void AssemblerWriter::write(Text &text) {
+  open(fileName_);
+  out_ << "; " << kBannerTitle << "\n"
+       << "; " << kBannerNotice << "\n";
+  const bool debug = debug_;
+  DebugInfoWriter debugInfo(out_);
+  std::string lineText;
+  for (int32_t index = 0; index < text.lineCount(); ++index) {
+    const LineBuffer &line = *text.lineAt(index);
+    if (debug)
+      debugInfo.beforeLine(line);
+    if (line.lineNumber() > 0) {
+      lineText.clear();
+      line.appendText(lineText);
+      out_.write(lineText.data(), static_cast<std::streamsize>(lineText.size()));
+    }
+  }
+  if (debug && debugInfo.currentFile() != nullptr)
+    debugInfo.finish();
+  out_.close();
+}
+
+DebugInfoWriter::~DebugInfoWriter() = default;
+
+void DebugInfoWriter::writeFileDirective(const SourceFile &file) {
+  target_ << "\tfile \"" << file.displayName() << "\",0,0,0\n";
+}
+
+void DebugInfoWriter::writeLineDirective(const LineBuffer &line) {
+  target_ << "\tline \"\"," << line.lineNumber() << "," << line.sourceLength() << ",0\n";
+}
+
+void DebugInfoWriter::beforeLine(const LineBuffer &line) {
+  SourceFile *file = line.file();
+  if (file == nullptr)
+    return;
+  if (file != currentFile_) {
+    if (currentFile_ == nullptr) {
+      if (file->ancestors().empty() && isEmptyLine(line))
+        return;
+      for (const SourceFile *including : file->ancestors())
+        writeFileDirective(*including);
+      writeFileDirective(*file);
+    } else {
+      switchFile(*currentFile_, *file);
+    }
+    currentFile_ = file;
+    lastLine_ = 0;
+  }
+  const int32_t number = line.lineNumber();
+  if (!isEmptyLine(line) && number > 0 && number != lastLine_) {
+    writeLineDirective(line);
+    lastLine_ = number;
+  }
+}
+
+void DebugInfoWriter::switchFile(SourceFile &from, SourceFile &to) {
+  const std::vector<SourceFile *> &fromChain = from.ancestors();
+  const std::vector<SourceFile *> &toChain = to.ancestors();
+  auto positionIn = [](const std::vector<SourceFile *> &chain, const SourceFile *file) {
+    for (size_t i = 0; i < chain.size(); ++i)
+      if (chain[i] == file)
+        return static_cast<int32_t>(i);
+    return -1;
+  };
+  const auto fromLast = static_cast<int32_t>(fromChain.size()) - 1;
+  const auto toLast = static_cast<int32_t>(toChain.size()) - 1;
+  if (const int32_t outer = positionIn(fromChain, &to); outer >= 0) {
+    // Back out to a file that includes the current one.
+    for (int32_t i = fromLast; i > outer; --i)
+      writeFileDirective(*fromChain[static_cast<size_t>(i)]);
+  } else if (const int32_t inner = positionIn(toChain, &from); inner >= 0) {
+    // Into files included from the current one.
+    for (int32_t i = inner + 1; i <= toLast; ++i)
+      writeFileDirective(*toChain[static_cast<size_t>(i)]);
+  } else {
+    // Out to the last shared including file and into the other branch.
+    int32_t shared = -1;
+    if (!from.commonAncestor(to, shared))
+      return;
+    for (int32_t i = fromLast; i > shared; --i)
+      writeFileDirective(*fromChain[static_cast<size_t>(i)]);
+    for (int32_t i = shared; i <= toLast; ++i)
+      writeFileDirective(*toChain[static_cast<size_t>(i)]);
+  }
+  writeFileDirective(to);
+}
+
+void DebugInfoWriter::finish() {
+  const std::vector<SourceFile *> &chain = currentFile_->ancestors();
+  for (size_t i = chain.size(); i > 0; --i)
+    writeFileDirective(*chain[i - 1]);
+}
+
+} // namespace kolma

@@ -1,0 +1,76 @@
+// The writers of the processed source: the AssemblerWriter writes the text
+// store after both passes, headed by two comment lines; under -g a
+// DebugInfoWriter puts assembler `file` and `line` directives before the
+// lines so that the assembler knows where each line came from.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace kolma {
+
+class LineBuffer;
+class SourceFile;
+class Text;
+
+// Base of the output writers (the processed source, the list file).
+class Writer {
+public:
+  Writer() = default;
+  Writer(const Writer &) = delete;
+  Writer &operator=(const Writer &) = delete;
+  virtual ~Writer();
+  // Writes the whole file from the text store.
+  virtual void write(Text &text) = 0;
+  // Creates the file.
+  virtual void open(const std::string &name) = 0;
+};
+
+class AssemblerWriter : public Writer {
+public:
+  // The file to write, and whether debug directives go with the lines (-g).
+  AssemblerWriter(std::string fileName, bool debug);
+  ~AssemblerWriter() override;
+  // Opens the output file, writes it and closes it.
+  void write(Text &text) override;
+  // A name over 259 characters or a file that cannot be created raises
+  // Fatal 004.
+  void open(const std::string &name) override;
+
+private:
+  std::string fileName_;
+  bool debug_;
+  std::unique_ptr<char[]> buffer_;
+  std::ofstream out_;
+};
+
+// Traces the include stack in `file` directives and marks line numbers in
+// `line` directives.
+class DebugInfoWriter {
+public:
+  explicit DebugInfoWriter(std::ostream &target) : target_(target) {}
+  DebugInfoWriter(const DebugInfoWriter &) = delete;
+  DebugInfoWriter &operator=(const DebugInfoWriter &) = delete;
+  virtual ~DebugInfoWriter();
+
+  // Directives due before the line is written.
+  void beforeLine(const LineBuffer &line);
+  // After the last line: back out of the includes to the main source.
+  void finish();
+  void writeFileDirective(const SourceFile &file);
+  void writeLineDirective(const LineBuffer &line);
+
+  SourceFile *currentFile() const { return currentFile_; }
+
+private:
+  void switchFile(SourceFile &from, SourceFile &to);
+
+  std::ostream &target_;
+  SourceFile *currentFile_ = nullptr;
+  int32_t lastLine_ = 0;
+};
+
+} // namespace kolma

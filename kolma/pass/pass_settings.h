@@ -1,0 +1,29 @@
+// The choices of the command line that the passes act on, built once by the
+// run from its options and passed down, so that no pass reads the options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/codes.h"
+
+namespace kolma {
+
+struct PassSettings {
+  // One history edit per macro call (true), or one per rescanning level for
+  // a list file that shows every level (false).
+  bool simpleHistory = true;
+  // How multi-byte characters are read when a pass scans text again.
+  CharacterCode characterCode = CodeSingleByte;
+  // The base of numbers that ?num writes.
+  BaseCode numberBase = BaseDecimal;
+  // The -I folders, in command-line order.
+  std::vector<std::string> includePaths;
+  // The environment variable naming the installation of the current CPU's
+  // include files (QHOME followed by the CPU name).
+  std::string cpuEnvironmentName;
+  // --disable-macro-expand: the macro processor starts restricted.
+  bool restrictedMacros = false;
+};
+
+} // namespace kolma

@@ -1,0 +1,89 @@
+#include "base/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "support/test_support.h"
+
+namespace kolma {
+namespace {
+
+TEST(Platform, FullPath) {
+  const std::string directory = platform::currentDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(platform::fullPath("/abs/a.s"), "/abs/a.s");
+  EXPECT_EQ(platform::fullPath("sub/a.s"), directory + "/sub/a.s");
+  EXPECT_EQ(platform::fullPath("sub\\a.s"), directory + "/sub\\a.s");
+  EXPECT_TRUE(platform::isAbsolutePath("/x"));
+  EXPECT_FALSE(platform::isAbsolutePath("x/y"));
+  EXPECT_FALSE(platform::isAbsolutePath("\\x"));
+  EXPECT_FALSE(platform::isAbsolutePath(""));
+}
+
+TEST(Platform, ReadTextFileJoinsCarriageReturnLineFeed) {
+  test::ScratchDirectory scratch;
+  const std::string name = scratch.write("t.txt", std::string("a\r\nb\rc\r\r\nd\0e\r", 13));
+  EXPECT_EQ(platform::readTextFile(name), std::string("a\nb\rc\r\nd\0e\r", 11));
+  EXPECT_EQ(platform::readTextFile(scratch.write("empty", "")), "");
+  EXPECT_EQ(platform::readTextFile(scratch.file("missing")), std::nullopt);
+  EXPECT_EQ(platform::readTextFile(scratch.path()), std::nullopt);
+  EXPECT_TRUE(platform::isReadableFile(name));
+  EXPECT_FALSE(platform::isReadableFile(scratch.path()));
+  EXPECT_FALSE(platform::isReadableFile(scratch.file("missing")));
+}
+
+TEST(Platform, SameExistingFile) {
+  test::ScratchDirectory scratch;
+  const std::string a = scratch.write("a", "x");
+  const std::string b = scratch.write("b", "x");
+  std::filesystem::create_hard_link(a, scratch.file("hard"));
+  std::filesystem::create_symlink(a, scratch.file("soft"));
+  EXPECT_TRUE(platform::sameExistingFile(a, a));
+  EXPECT_TRUE(platform::sameExistingFile(a, scratch.path() + "/./a"));
+  EXPECT_TRUE(platform::sameExistingFile(a, scratch.file("hard")));
+  EXPECT_TRUE(platform::sameExistingFile(scratch.file("soft"), a));
+  EXPECT_FALSE(platform::sameExistingFile(a, b));
+  EXPECT_FALSE(platform::sameExistingFile(scratch.file("none"), scratch.file("none")));
+  EXPECT_FALSE(platform::sameExistingFile("", ""));
+  EXPECT_TRUE(platform::fileExists(a));
+  EXPECT_FALSE(platform::fileExists(scratch.file("none")));
+}
+
+TEST(Platform, EnvironmentVariable) {
+  ::setenv("KOLMA_PLATFORM_TEST", "value", 1);
+  EXPECT_EQ(platform::environmentVariable("KOLMA_PLATFORM_TEST"), "value");
+  ::setenv("KOLMA_PLATFORM_TEST", "", 1);
+  EXPECT_EQ(platform::environmentVariable("KOLMA_PLATFORM_TEST"), "");
+  ::unsetenv("KOLMA_PLATFORM_TEST");
+  EXPECT_EQ(platform::environmentVariable("KOLMA_PLATFORM_TEST"), std::nullopt);
+}
+
+TEST(Platform, LocalTimeHasTheCtimeForm) {
+  const std::regex form("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
+                        "Nov|Dec) [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
+  const std::string text = platform::localTimeText();
+  EXPECT_TRUE(std::regex_match(text, form)) << text;
+}
+
+TEST(Platform, ArenaBlocksAreAlignedWritableAndDistinct) {
+  void *first = platform::allocateArenaBlock();
+  void *second = platform::allocateArenaBlock();
+  for (void *block : {first, second}) {
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % platform::kArenaBlockBytes, 0u);
+  }
+  auto *bytes = static_cast<unsigned char *>(first);
+  bytes[0] = 1;
+  bytes[platform::kArenaBlockBytes - 1] = 2;
+  static_cast<unsigned char *>(second)[0] = 3;
+  EXPECT_EQ(bytes[0] + bytes[platform::kArenaBlockBytes - 1], 3);
+  EXPECT_NE(first, second);
+  platform::releaseArenaBlock(first);
+  platform::releaseArenaBlock(second);
+  platform::releaseArenaBlock(nullptr); // nothing to give back
+}
+
+} // namespace
+} // namespace kolma
