@@ -20,3 +20,7 @@ config.substitutions.append(("%kolma", config.kolma))
 config.substitutions.append(("%vexdrv", config.vexdrv))
 config.substitutions.append(("%tools", config.tools_bin))
 config.substitutions.append(("%srcroot", config.source_root))
+# "%cases PROGRAM FILE": one run of PROGRAM per line of FILE, each printed
+# above its output and exit status (see Inputs/cases.sh).
+config.substitutions.append(
+    ("%cases", "sh " + os.path.join(config.test_source_root, "Inputs", "cases.sh")))
