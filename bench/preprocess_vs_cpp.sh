@@ -4,9 +4,9 @@
 # Usage: bench/preprocess_vs_cpp.sh [KOLMA] [SIZES...]
 #   KOLMA  the kolma program (default: build/kolma/kolma under the repository)
 #   SIZES  lines read per workload (default: 100000 600000)
-# Environment: GEN_PY (the workload generator, default ../shared/bench/gen.py
-# beside the repository), RUNS (runs per program and size, default 3),
-# WORK (scratch folder, default /tmp/kolma-pp-bench).
+# Environment: GEN_PY (the workload generator, default bench/gen.py),
+# RUNS (runs per program and size, default 3), WORK (scratch folder,
+# default /tmp/kolma-pp-bench).
 #
 # For every size it writes the workload with `gen.py cpp N`, then runs
 # `cpp -P -x assembler-with-cpp` and `kolma -$` (no list file, so one edit per
@@ -22,7 +22,7 @@ kolma=${1:-$root/build/kolma/kolma}
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 600000)
-gen=${GEN_PY:-$root/../shared/bench/gen.py}
+gen=${GEN_PY:-$root/bench/gen.py}
 runs=${RUNS:-3}
 work=${WORK:-/tmp/kolma-pp-bench}
 
