@@ -23,42 +23,29 @@ work=${WORK:-/tmp/kolma-text-bench}
 kolma=$build/kolma/kolma
 walk=$build/bench/text_walk_bench
 
-for tool in "$kolma" "$walk" /usr/bin/time; do
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
+for tool in "$kolma" "$walk"; do
   [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 1; }
 done
-command -v cpp >/dev/null || { echo "missing: cpp" >&2; exit 1; }
+bench_require /usr/bin/time:time cpp bc
 
 rm -rf "$work" && mkdir -p "$work"
 cd "$work"
 python3 "$root/bench/gen_plain.py" "$lines" plain.s
 
-# median of the numbers on standard input
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# measure NAME COMMAND...: one run; appends "wall cpu kilobytes" to NAME.runs
-measure() {
-  local name=$1
-  shift
-  /usr/bin/time -f "%e %U %S %M" -o time.txt "$@" >/dev/null 2>"$name.stderr" || {
-    echo "$name failed:" >&2
-    cat "$name.stderr" >&2
-    exit 1
-  }
-  tail -n 1 time.txt | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' >>"$name.runs"
-}
-
 for ((run = 0; run < runs; run++)); do
-  measure kolma "$kolma" -$ plain.s
-  measure cpp cpp -P -x assembler-with-cpp plain.s -o cpp.out
+  bench_measure kolma plain.asm "$kolma" -$ plain.s
+  bench_measure cpp cpp.out cpp -P -x assembler-with-cpp plain.s -o cpp.out
 done
 
 tail -n +3 plain.asm | cmp -s - plain.s && same=yes || same=NO
 printf '(a) run sequence on %d plain lines, medians of %d runs\n' "$lines" "$runs"
 printf '%-6s %10s %10s %10s\n' tool wall_s cpu_s peak_MB
 for name in kolma cpp; do
-  wall=$(cut -d' ' -f1 "$name.runs" | median)
-  cpu=$(cut -d' ' -f2 "$name.runs" | median)
-  peak=$(cut -d' ' -f3 "$name.runs" | median)
+  wall=$(bench_wall "$name")
+  cpu=$(bench_cpu "$name")
+  peak=$(bench_kb "$name")
   printf '%-6s %10s %10s %10.1f\n' "$name" "$wall" "$cpu" "$(echo "$peak / 1024" | bc -l)"
   eval "${name}_wall=$wall ${name}_cpu=$cpu ${name}_peak=$peak"
 done
