@@ -14,7 +14,7 @@
 #include <ctime>
 #include <string>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "text/text.h"
 
 namespace {

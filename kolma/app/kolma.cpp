@@ -72,7 +72,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   if (!given.isSet(OptNoBanner))
     printBanner();
   if (!given.isSet(OptSource))
-    raiseFatal(MessageId::Fatal012);
+    raiseFatal(MessageId::SourceFileMissing);
   if (given.isSet(OptErrorFile))
     messageManager().openErrorFile(given.errorFileName(), programPath_);
   if (given.isSet(OptList) || given.isSet(OptListLong))
@@ -116,7 +116,7 @@ void Application::openListFile() {
   if (name.size() <= kMaxOpenedNameLength)
     listFile_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!listFile_.is_open())
-    raiseFatal(MessageId::Fatal006, name);
+    raiseFatal(MessageId::CannotOpenListFile, name);
   listEnabled_ = true;
 }
 
@@ -127,7 +127,7 @@ void Application::readSource() {
   const std::string &name = given.sourceFileName();
   FileSource input;
   if (!platform::isReadableFile(name) || !input.open(name))
-    raiseFatal(MessageId::Fatal003, name);
+    raiseFatal(MessageId::CannotOpenInputFile, name);
   sourcePath_ = platform::fullPath(name);
   SourceFile *file = SourceFile::create(name, 0);
   file->setPath(sourcePath_);
@@ -208,7 +208,7 @@ bool runUnderHandlers(const std::function<bool()> &steps) {
     else
       manager.record(makeInternalError(kModule, 1));
   } catch (const std::bad_alloc &) {
-    manager.record(makeFatal(MessageId::Fatal042));
+    manager.record(makeFatal(MessageId::OutOfMemory));
   }
   return true;
 }

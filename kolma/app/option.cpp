@@ -147,7 +147,7 @@ SymbolArgument symbolArgument(std::string_view option, const std::string &value)
                           equals == std::string::npos ? std::string() : value.substr(equals + 1),
                           equals != std::string::npos};
   if (!isIdentifier(argument.name))
-    raiseFatal(MessageId::Fatal007, std::string(option));
+    raiseFatal(MessageId::OptionSymbolMissing, std::string(option));
   return argument;
 }
 
@@ -170,17 +170,17 @@ int32_t pageSize(std::string_view option, const std::string &value) {
     const MessageKind kind = raised.message->kind();
     if (kind == MessageKind::Fatal || kind == MessageKind::Internal)
       throw;
-    raiseFatal(MessageId::Fatal008, std::string(option));
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
   }
   const auto low = static_cast<int32_t>(static_cast<uint32_t>(number));
   if (low < 1 || low > 65535)
-    raiseFatal(MessageId::Fatal008, std::string(option));
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
   return low;
 }
 
 void checkFileNameLength(std::string_view option, const std::string &value) {
   if (value.size() > kMaxFileNameLength)
-    raiseFatal(MessageId::Fatal015, std::string(option));
+    raiseFatal(MessageId::FileNameTooLong, std::string(option));
 }
 
 // The file-name check: the option file names, then the source, output, list
@@ -221,7 +221,7 @@ public:
       }
     }
     if (found)
-      raiseFatal(MessageId::Fatal010, *foundName);
+      raiseFatal(MessageId::SameFileNameTwice, *foundName);
 
     for (; checked_ < optionFiles.size(); ++checked_)
       known_.emplace(identityKey(optionFiles[checked_]), checked_);
@@ -281,7 +281,7 @@ void OptionParser::parseWords(const std::vector<std::string> &words) {
     options_.appendRuntimeText(word);
     if (word == "--") {
       if (++at == words.size())
-        raiseFatal(MessageId::Fatal012);
+        raiseFatal(MessageId::SourceFileMissing);
       options_.appendRuntimeText(words[at]);
       apply(OptSource, {}, words[at]);
     } else if (word.starts_with("--")) {
@@ -301,7 +301,7 @@ void OptionParser::parseLong(const std::string &word) {
         word[length] == '=') {
       const std::string value = unquote(word.substr(length + 1));
       if (value.empty())
-        raiseFatal(MessageId::Fatal020, std::string(spec.name));
+        raiseFatal(MessageId::OptionParameterMissing, std::string(spec.name));
       apply(spec.id, spec.name, value);
       return;
     }
@@ -310,7 +310,7 @@ void OptionParser::parseLong(const std::string &word) {
       return;
     }
   }
-  raiseFatal(MessageId::Fatal001, word);
+  raiseFatal(MessageId::InvalidOption, word);
 }
 
 size_t OptionParser::parseShort(const std::vector<std::string> &words, size_t at) {
@@ -330,7 +330,7 @@ size_t OptionParser::parseShort(const std::vector<std::string> &words, size_t at
       return at;
     }
   }
-  raiseFatal(MessageId::Fatal001, word);
+  raiseFatal(MessageId::InvalidOption, word);
 }
 
 // The value of a short option given as the next word; "--" before it lets
@@ -339,14 +339,14 @@ size_t OptionParser::separateValue(const std::vector<std::string> &words, size_t
                                    std::string_view option) {
   size_t next = at + 1;
   if (next == words.size())
-    raiseFatal(MessageId::Fatal020, std::string(option));
+    raiseFatal(MessageId::OptionParameterMissing, std::string(option));
   options_.appendRuntimeText(words[next]);
   if (words[next] == "--") {
     if (++next == words.size())
-      raiseFatal(MessageId::Fatal020, std::string(option));
+      raiseFatal(MessageId::OptionParameterMissing, std::string(option));
     options_.appendRuntimeText(words[next]);
   } else if (words[next].starts_with("-")) {
-    raiseFatal(MessageId::Fatal020, std::string(option));
+    raiseFatal(MessageId::OptionParameterMissing, std::string(option));
   }
   return next;
 }
@@ -357,9 +357,9 @@ void OptionParser::apply(int32_t id, std::string_view option, const std::string 
   try {
     checkAcceptance(id, option);
     if (id == OptSource && value.empty())
-      raiseFatal(MessageId::Fatal012);
+      raiseFatal(MessageId::SourceFileMissing);
     if (contains(kFileNameOptions, id) && value.empty())
-      raiseFatal(MessageId::Fatal011, std::string(option));
+      raiseFatal(MessageId::OptionFileNameMissing, std::string(option));
     store(id, option, value);
   } catch (const RaisedMessage &raised) {
     reportMessage(raised.message);
@@ -371,15 +371,15 @@ void OptionParser::apply(int32_t id, std::string_view option, const std::string 
 // Repetition, list sub-options given before any list option, conflicts.
 void OptionParser::checkAcceptance(int32_t id, std::string_view option) const {
   if (id == OptSource && options_.isSet(OptSource))
-    raiseFatal(MessageId::Fatal021);
+    raiseFatal(MessageId::ExtraSourceFile);
   if (id != OptSource && !contains(kRepeatable, id) && options_.isSet(id))
-    raiseWarning(MessageId::Warning501, std::string(option));
+    raiseWarning(MessageId::DuplicateOption, std::string(option));
   if (contains(kListSubOptions, id) && !options_.isSet(OptList) && !options_.isSet(OptListLong))
-    raiseWarning(MessageId::Warning503, std::string(option));
+    raiseWarning(MessageId::IgnoredWithoutList, std::string(option));
   for (const auto &[first, second] : kConflicts) {
     const int32_t other = id == first ? second : id == second ? first : -1;
     if (other >= 0 && options_.isSet(other))
-      raiseWarning(MessageId::Warning502, std::string(option), std::string(optionName(other)));
+      raiseWarning(MessageId::ConflictingOptions, std::string(option), std::string(optionName(other)));
   }
 }
 
@@ -406,7 +406,7 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
     break;
   case OptIncludePath:
     if (value.size() > kMaxFileNameLength)
-      raiseFatal(MessageId::Fatal016, std::string(option));
+      raiseFatal(MessageId::PathNameTooLong, std::string(option));
     o.includePaths_.push_back(value);
     break;
   case OptSjis:
@@ -443,13 +443,13 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
     if (const std::optional<int32_t> base = lookUp(kBases, value))
       o.baseCode_ = *base;
     else
-      raiseFatal(MessageId::Fatal014, value);
+      raiseFatal(MessageId::InvalidBase, value);
     break;
   case OptEnableMultibyte:
     if (const std::optional<int32_t> code = lookUp(kCharacterCodes, value))
       o.characterCode_ = *code;
     else
-      raiseFatal(MessageId::Fatal019, value);
+      raiseFatal(MessageId::InvalidCharacterCode, value);
     break;
   case OptInclude:
     o.includeLines_.push_back("#include \"" + value + "\"");
@@ -462,7 +462,7 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
 void OptionParser::setCpu(const std::string &value) {
   const std::optional<int32_t> cpu = lookUp(kCpus, value);
   if (!cpu)
-    raiseFatal(MessageId::Fatal013, value);
+    raiseFatal(MessageId::InvalidCpu, value);
   options_.cpuId_ = *cpu;
   options_.cpuEnvironmentName_ = "QHOME" + value;
 }
@@ -474,7 +474,7 @@ void OptionParser::readOptionFile(const std::string &name) {
   checkFileNames();
   const std::optional<std::string> text = platform::readTextFile(name);
   if (!text)
-    raiseFatal(MessageId::Fatal002, name);
+    raiseFatal(MessageId::CannotOpenOptionFile, name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
   parseWords(splitOptionFileWords(*text));
   options_.runtimeText_ = saved + " (" + options_.runtimeText_ + ")";
@@ -490,9 +490,9 @@ void OptionParser::finish() {
       o.listFileName_ = parts.stem + ".med";
   }
   if (o.sourceFileName_.size() > kMaxFileNameLength)
-    raiseFatal(MessageId::Fatal017);
+    raiseFatal(MessageId::SourceFileNameTooLong);
   if (o.outputFileName_.size() > kMaxFileNameLength)
-    raiseFatal(MessageId::Fatal018);
+    raiseFatal(MessageId::OutputFileNameTooLong);
   checkFileNames();
 }
 

@@ -124,7 +124,7 @@ Error::~Error() = default;
 Fatal::~Fatal() = default;
 
 UserMessage::UserMessage(std::string userText)
-    : Message(static_cast<int32_t>(MessageId::Warning701), {}, {}), userText_(std::move(userText)) {
+    : Message(static_cast<int32_t>(MessageId::UserMessage), {}, {}), userText_(std::move(userText)) {
 }
 std::string UserMessage::text() const { return userText_ + "\n"; }
 MessageKind UserMessage::kind() const { return MessageKind::User; }
@@ -148,7 +148,7 @@ Message *makeWarning(MessageId id, std::string first, std::string second) {
 }
 
 Message *makeInternalError(std::string_view module, int place) {
-  return registerMessage<Fatal>(static_cast<int32_t>(MessageId::Internal900), std::string(module),
+  return registerMessage<Fatal>(static_cast<int32_t>(MessageId::InternalError), std::string(module),
                                 std::to_string(place));
 }
 
@@ -246,10 +246,10 @@ void MessageManager::openErrorFile(const std::string &fileName, const std::strin
   if (errorFile_.is_open())
     raiseInternal("error", 6);
   if (fileName.size() > kMaxOpenedNameLength)
-    raiseFatal(MessageId::Fatal005, fileName);
+    raiseFatal(MessageId::CannotOpenErrorFile, fileName);
   errorFile_.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!errorFile_.is_open())
-    raiseFatal(MessageId::Fatal005, fileName);
+    raiseFatal(MessageId::CannotOpenErrorFile, fileName);
   errorFile_ << programPath << " ERROR/WARNING MESSAGE " << fileName << " "
              << platform::localTimeText() << "\n\n"
              << kBannerTitle << "\n"

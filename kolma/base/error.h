@@ -32,8 +32,8 @@ enum class MessageId : int32_t {
 };
 
 inline constexpr int32_t kCatalogueSize = 100;
-static_assert(static_cast<int32_t>(MessageId::Internal900) == 99);
-static_assert(static_cast<int32_t>(MessageId::Warning701) == 98);
+static_assert(static_cast<int32_t>(MessageId::InternalError) == 99);
+static_assert(static_cast<int32_t>(MessageId::UserMessage) == 98);
 
 struct CatalogueEntry {
   int32_t index;

@@ -39,33 +39,33 @@ bool accumulate(std::string_view digits, int base, uint64_t &value, bool *overfl
 
 int64_t parseNumber(std::string_view text, bool *overflow) {
   if (text.empty())
-    raiseError(MessageId::Error241);
+    raiseError(MessageId::InvalidNumber);
   const bool negative = text.front() == '-';
   if (isSign(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
   if (text.empty())
-    raiseError(MessageId::Error241);
+    raiseError(MessageId::InvalidNumber);
 
   uint64_t value = 0;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     if (text.size() == 2 || !accumulate(text.substr(2), 16, value, overflow))
-      raiseError(MessageId::Error241);
+      raiseError(MessageId::InvalidNumber);
   } else if (text.size() >= 2 && text[0] == '0' &&
              (text[1] == 'y' || text[1] == 'Y' || text[1] == 'b' || text[1] == 'B')) {
     if (text.size() == 2 || !accumulate(text.substr(2), 2, value, overflow))
-      raiseError(MessageId::Error241);
+      raiseError(MessageId::InvalidNumber);
   } else if (text[0] == '0') {
     if (!accumulate(text.substr(1), 8, value, overflow)) {
       // An octal prefix on a decimal number: the digits are read again as
       // decimal ("09" is nine).
       value = 0;
       if (!accumulate(text.substr(1), 10, value, overflow))
-        raiseError(MessageId::Error241);
+        raiseError(MessageId::InvalidNumber);
       if (overflow != nullptr)
-        reportMessage(makeWarning(MessageId::Warning541));
+        reportMessage(makeWarning(MessageId::OctalPrefixOnDecimal));
     }
   } else if (!accumulate(text, 10, value, overflow)) {
-    raiseError(MessageId::Error241);
+    raiseError(MessageId::InvalidNumber);
   }
 
   int64_t result = static_cast<int64_t>(value);

@@ -70,13 +70,13 @@ uint64_t bitsOf(int64_t value) { return static_cast<uint64_t>(value); }
 
 int64_t shiftCount(int64_t right) {
   if (right < 0)
-    raiseError(MessageId::Error242);
+    raiseError(MessageId::NegativeShift);
   return right & 31;
 }
 
 int64_t divide(int64_t left, int64_t right, bool remainder) {
   if (right == 0)
-    raiseError(MessageId::Error243);
+    raiseError(MessageId::DivisionByZero);
   // The one quotient that does not fit wraps to itself; its remainder is 0.
   if (right == -1)
     return remainder ? 0 : wrap(0 - bitsOf(left));
@@ -126,7 +126,7 @@ int64_t apply(TokenKind kind, int64_t left, int64_t right) {
 
 ExpressionEvaluator::Nesting::Nesting(ExpressionEvaluator &evaluator) : depth_(evaluator.depth_) {
   if (++depth_ > kMaxNesting)
-    raiseError(MessageId::Error246);
+    raiseError(MessageId::IllegalExpression);
 }
 
 ExpressionEvaluator::Nesting::~Nesting() { --depth_; }
@@ -138,7 +138,7 @@ void ExpressionEvaluator::evaluate(int64_t &value) {
   depth_ = 0;
   parseExpression(value, true);
   if (current_ != nullptr)
-    raiseError(MessageId::Error246);
+    raiseError(MessageId::IllegalExpression);
 }
 
 void ExpressionEvaluator::advance() {
@@ -217,7 +217,7 @@ int64_t ExpressionEvaluator::parseUnary(bool evaluate) {
 
 int64_t ExpressionEvaluator::parsePrimary(bool evaluate) {
   if (current_ == nullptr)
-    raiseError(MessageId::Error246);
+    raiseError(MessageId::IllegalExpression);
   int64_t value = 0;
   switch (current_->kind()) {
   case TokenKind::Number: {
@@ -234,7 +234,7 @@ int64_t ExpressionEvaluator::parsePrimary(bool evaluate) {
     value = parseNested(evaluate);
     break;
   default:
-    raiseError(MessageId::Error246);
+    raiseError(MessageId::IllegalExpression);
   }
   advance();
   return value;
@@ -245,7 +245,7 @@ int64_t ExpressionEvaluator::parseNested(bool evaluate) {
   int64_t value = 0;
   parseExpression(value, evaluate);
   if (!currentIs(TokenKind::RightParen))
-    raiseError(MessageId::Error246);
+    raiseError(MessageId::IllegalExpression);
   return value;
 }
 
@@ -256,7 +256,7 @@ int64_t ExpressionEvaluator::parseNested(bool evaluate) {
 int64_t ExpressionEvaluator::characterValue(const Token &token) const {
   const std::string &text = token.text();
   if (text.size() < 3)
-    raiseError(MessageId::Error245);
+    raiseError(MessageId::EmptyCharacterConstant);
   const std::size_t end = text.size() - 1;
   uint32_t value = 0;
   int count = 0;
@@ -264,7 +264,7 @@ int64_t ExpressionEvaluator::characterValue(const Token &token) const {
     if (text[index] == '\\' && index + 1 < end)
       ++index;
     if (count == 4)
-      raiseError(MessageId::Error244);
+      raiseError(MessageId::CharacterConstantTooLong);
     const auto byte = static_cast<int8_t>(text[index]);
     value = value * 256u + static_cast<uint32_t>(static_cast<int32_t>(byte));
     ++count;
@@ -286,7 +286,7 @@ void PreprocessExpressionEvaluator::parseExpression(int64_t &value, bool evaluat
   int64_t second = 0;
   parseExpression(second, evaluate && chooseSecond);
   if (!currentIs(TokenKind::Colon))
-    raiseError(MessageId::Error246);
+    raiseError(MessageId::IllegalExpression);
   int64_t third = 0;
   parseExpression(third, evaluate && !chooseSecond);
   value = chooseSecond ? second : third;

@@ -47,7 +47,7 @@ void AssemblerWriter::open(const std::string &name) {
   if (name.size() <= kMaxOpenedNameLength)
     out_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out_.is_open())
-    raiseFatal(MessageId::Fatal004, name);
+    raiseFatal(MessageId::CannotOpenOutputFile, name);
 }
 
 void AssemblerWriter::write(Text &text) {

@@ -31,8 +31,8 @@ constexpr std::string_view kModule = "include_search";
 // Raises Error 290 instead of the syntax error (the end of the input) that
 // reading the name may raise; other messages pass unchanged.
 [[noreturn]] void raiseNameError(const RaisedMessage &raised) {
-  if (raised.message->index() == static_cast<int32_t>(MessageId::Error240))
-    raiseError(MessageId::Error290);
+  if (raised.message->index() == static_cast<int32_t>(MessageId::SyntaxError))
+    raiseError(MessageId::IncludeExpectsFileName);
   throw raised;
 }
 
@@ -72,7 +72,7 @@ std::string findIncludeFile(const std::string &name, bool quoted, const SourceFi
   if (platform::isAbsolutePath(name)) {
     if (platform::isReadableRegularFile(name))
       return name;
-    raiseFatal(MessageId::Fatal085, name);
+    raiseFatal(MessageId::CannotOpenIncludeFile, name);
   }
   std::vector<std::string> candidates;
   if (quoted)
@@ -84,7 +84,7 @@ std::string findIncludeFile(const std::string &name, bool quoted, const SourceFi
   for (const std::string &candidate : candidates)
     if (platform::isReadableRegularFile(candidate))
       return candidate;
-  raiseFatal(MessageId::Fatal085, name);
+  raiseFatal(MessageId::CannotOpenIncludeFile, name);
 }
 
 std::string Preprocessor::readIncludeName(bool &quoted) {
@@ -102,7 +102,7 @@ std::string Preprocessor::readIncludeName(bool &quoted) {
   if (!first->is(TokenKind::Less)) {
     if (first->is(TokenKind::Newline))
       unget(first); // the line's end stays for the recovery
-    raiseError(MessageId::Error290);
+    raiseError(MessageId::IncludeExpectsFileName);
   }
   // The angle form: every token up to '>', blanks included.
   quoted = false;
@@ -118,12 +118,12 @@ std::string Preprocessor::readIncludeName(bool &quoted) {
       break;
     if (part->is(TokenKind::Newline)) {
       unget(part);
-      raiseError(MessageId::Error290);
+      raiseError(MessageId::IncludeExpectsFileName);
     }
     name += part->text();
   }
   if (name.empty())
-    raiseError(MessageId::Error290);
+    raiseError(MessageId::IncludeExpectsFileName);
   return name;
 }
 
@@ -131,7 +131,7 @@ void Preprocessor::includeDirective() {
   if (skipping_)
     return skipDirective();
   if (preprocessCounters().includeDepth >= kMaxIncludeDepth)
-    raiseFatal(MessageId::Fatal084);
+    raiseFatal(MessageId::TooManyNestedIncludes);
   bool quoted = false;
   const std::string name = readIncludeName(quoted);
   includeFile(name, quoted);
@@ -139,12 +139,12 @@ void Preprocessor::includeDirective() {
 
 void Preprocessor::includeFile(const std::string &name, bool quoted) {
   if (name.size() > kMaxIncludeNameLength)
-    raiseError(MessageId::Error280);
+    raiseError(MessageId::IncludeFileNameTooLong);
   SourceFile *including = currentLine_ != nullptr ? currentLine_->file() : nullptr;
   if (including == nullptr)
     raiseInternal(kModule, 1);
   if (name == including->name())
-    raiseFatal(MessageId::Fatal085, name);
+    raiseFatal(MessageId::CannotOpenIncludeFile, name);
   const std::string path = findIncludeFile(name, quoted, *including, settings());
 
   SourceFile *file = SourceFile::create(name, including->level() + 1);
@@ -152,7 +152,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   including->addChild(file);
   FileSource source(path);
   if (!source.isOpen())
-    raiseFatal(MessageId::Fatal085, name);
+    raiseFatal(MessageId::CannotOpenIncludeFile, name);
   TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();
   std::vector<LineBuffer *> lines;
@@ -165,7 +165,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   PreprocessCounters &counters = preprocessCounters();
   counters.sourceLineTotal += scanner.lineCount();
   if (counters.sourceLineTotal > kMaxSourceLines)
-    raiseFatal(MessageId::Fatal041);
+    raiseFatal(MessageId::TooManySourceLines);
   checkLineEnd("#include");
   if (lines.empty()) {
     blankCurrentLine();

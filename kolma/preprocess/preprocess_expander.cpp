@@ -119,7 +119,7 @@ bool Preprocessor::callReplacement(Symbol *symbol, TokenVector &replacement) {
     if (look == nullptr || !look->is(TokenKind::LeftParen)) {
       if (look != nullptr && look->is(TokenKind::Newline))
         unget(look); // the line's end stays for the recovery
-      raiseError(MessageId::Error240);
+      raiseError(MessageId::SyntaxError);
     }
     ArgumentList arguments;
     parseArguments(arguments);
@@ -194,7 +194,7 @@ public:
     if (LineBuffer *line = reader_->currentLine()) {
       messageManager().setCurrentLine(line);
       if (line->length() > kMaxLineLength)
-        raiseFatal(MessageId::Fatal040);
+        raiseFatal(MessageId::LineTooLong);
     }
   }
 

@@ -25,7 +25,7 @@ template <typename Read> auto translatingSyntaxError(MessageId directiveError, R
   try {
     return read();
   } catch (const RaisedMessage &raised) {
-    if (raised.message->index() == static_cast<int32_t>(MessageId::Error240))
+    if (raised.message->index() == static_cast<int32_t>(MessageId::SyntaxError))
       raiseError(directiveError);
     throw;
   }
@@ -49,7 +49,7 @@ Preprocessor::~Preprocessor() = default;
 
 void Preprocessor::processAll() {
   if (Symbol *stray = processLines())
-    raiseFatal(MessageId::Fatal086, "#" + stray->getName());
+    raiseFatal(MessageId::UnexpectedDirective, "#" + stray->getName());
 }
 
 Symbol *Preprocessor::processLines() {
@@ -57,7 +57,7 @@ Symbol *Preprocessor::processLines() {
   const Token *first = next();
   while (first != nullptr) {
     if (currentLine_ != nullptr && currentLine_->length() > kMaxLineLength)
-      raiseFatal(MessageId::Fatal040);
+      raiseFatal(MessageId::LineTooLong);
     const Recognition line = recogniseDirective(first);
     if (line.kind == LineKind::EndOfInput)
       return nullptr;
@@ -165,7 +165,7 @@ void Preprocessor::skipDirective() {
 void Preprocessor::checkLineEnd(std::string_view name) {
   const Token *token = nextNonBlank();
   if (token != nullptr && !token->is(TokenKind::Newline)) {
-    reportMessage(makeWarning(MessageId::Warning580, std::string(name)));
+    reportMessage(makeWarning(MessageId::CharactersAfterDirective, std::string(name)));
     skipLine();
   }
 }
@@ -181,7 +181,7 @@ void Preprocessor::collectReplacement(TokenVector &tokens) {
   collectRestOfLine(tokens);
   atLineStart_ = true;
   trimBlanks(tokens);
-  limitText(tokens, kMaxReplacementLength, MessageId::Warning582, settings().characterCode);
+  limitText(tokens, kMaxReplacementLength, MessageId::ReplacementTooLong, settings().characterCode);
 }
 
 // ---------------------------------------------------------------- #define, #undef
@@ -189,7 +189,7 @@ void Preprocessor::collectReplacement(TokenVector &tokens) {
 void Preprocessor::defineDirective() {
   if (skipping_)
     return skipDirective();
-  const Token *name = translatingSyntaxError(MessageId::Error281, [this] {
+  const Token *name = translatingSyntaxError(MessageId::DefineSyntaxError, [this] {
     expect(TokenKind::Blank);
     return expectNonBlank(TokenKind::Identifier);
   });
@@ -198,11 +198,11 @@ void Preprocessor::defineDirective() {
   Symbol *symbol = nullptr;
   if (after != nullptr && after->is(TokenKind::LeftParen)) {
     std::vector<std::string> parameters;
-    translatingSyntaxError(MessageId::Error281, [&] { parseNameList(parameters); });
+    translatingSyntaxError(MessageId::DefineSyntaxError, [&] { parseNameList(parameters); });
     std::unordered_set<std::string_view> seen;
     for (const std::string &parameter : parameters)
       if (!seen.insert(parameter).second)
-        raiseError(MessageId::Error295, parameter);
+        raiseError(MessageId::DefineParameterRedefined, parameter);
     collectReplacement(replacement);
     symbol = makePreprocessFunction(name->text(), parameters, replacement);
   } else if (after == nullptr || after->is(TokenKind::Newline) || after->is(TokenKind::Blank)) {
@@ -211,7 +211,7 @@ void Preprocessor::defineDirective() {
     collectReplacement(replacement);
     symbol = makePreprocessObject(name->text(), replacement);
   } else {
-    raiseError(MessageId::Error281);
+    raiseError(MessageId::DefineSyntaxError);
   }
   defineMacro(symbol);
   currentLine_->file()->appendListing(currentLine_);
@@ -221,7 +221,7 @@ void Preprocessor::defineDirective() {
 
 void Preprocessor::defineMacro(Symbol *symbol) {
   if (symbols().userCount() >= kMaxUserMacros)
-    raiseFatal(MessageId::Fatal082);
+    raiseFatal(MessageId::TooManyMacroDefinitions);
   Symbol *existing = symbols().lookup(symbol->getName(), false);
   if (existing == nullptr) {
     symbols().add(symbol);
@@ -231,11 +231,11 @@ void Preprocessor::defineMacro(Symbol *symbol) {
     return;
   switch (existing->getKind()) {
   case SymbolKind::Reserved:
-    raiseError(MessageId::Error293, existing->getName());
+    raiseError(MessageId::ReservedSymbolRedefined, existing->getName());
   case SymbolKind::Predefined:
-    raiseError(MessageId::Error294, existing->getName());
+    raiseError(MessageId::PredefinedSymbolRedefined, existing->getName());
   default:
-    reportMessage(makeWarning(MessageId::Warning581, existing->getName()));
+    reportMessage(makeWarning(MessageId::MacroRedefined, existing->getName()));
     symbols().remove(existing);
     symbols().add(symbol);
   }
@@ -245,13 +245,13 @@ void Preprocessor::undefDirective() {
   if (skipping_)
     return skipDirective();
   const Token *name = translatingSyntaxError(
-      MessageId::Error288, [this] { return expectNonBlank(TokenKind::Identifier); });
+      MessageId::UndefExpectsIdentifier, [this] { return expectNonBlank(TokenKind::Identifier); });
   if (Symbol *symbol = symbols().lookup(name->text(), true)) {
     switch (symbol->getKind()) {
     case SymbolKind::Reserved:
-      raiseError(MessageId::Error296, symbol->getName());
+      raiseError(MessageId::UndefOfReservedSymbol, symbol->getName());
     case SymbolKind::Predefined:
-      raiseError(MessageId::Error297, symbol->getName());
+      raiseError(MessageId::UndefOfPredefinedSymbol, symbol->getName());
     default:
       symbols().remove(symbol);
     }
@@ -264,7 +264,7 @@ void Preprocessor::undefDirective() {
 
 void Preprocessor::conditionalConstruct(PreprocessorWord word) {
   if (counters.conditionalDepth >= kMaxConditionalDepth)
-    raiseFatal(MessageId::Fatal083);
+    raiseFatal(MessageId::TooManyNestedIfs);
   ++counters.conditionalDepth;
   openCondition(word);
   blankCurrentLine();
@@ -275,7 +275,7 @@ void Preprocessor::conditionalConstruct(PreprocessorWord word) {
   if (isWord(groupEnd, PreprocessorWord::Else))
     groupEnd = elseDirective();
   if (!isWord(groupEnd, PreprocessorWord::Endif))
-    raiseFatal(MessageId::Fatal080);
+    raiseFatal(MessageId::EndifExpected);
   --counters.conditionalDepth;
   endifDirective();
 }
@@ -298,11 +298,11 @@ void Preprocessor::openCondition(PreprocessorWord word) {
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
-    raiseFatal(MessageId::Fatal081);
+    raiseFatal(MessageId::IfdefExpectsIdentifier);
   }
   const Symbol *symbol = symbols().lookup(name->text(), true);
   if (symbol != nullptr && symbol->is(SymbolKind::Reserved))
-    raiseFatal(MessageId::Fatal081);
+    raiseFatal(MessageId::IfdefExpectsIdentifier);
   const bool wanted = (word == PreprocessorWord::Ifdef) == (symbol != nullptr);
   taken_ = wanted;
   skipping_ = !wanted;
@@ -393,27 +393,27 @@ void Preprocessor::lineDirective() {
   TokenBuffer operands(std::move(tokens));
   const Token *number = operands.skipBlanks();
   if (number == nullptr)
-    raiseError(MessageId::Error286);
+    raiseError(MessageId::InvalidLineNumber);
   int64_t lineNumber = 0;
   try {
     lineNumber = parseNumber(number->text());
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
-    raiseError(MessageId::Error286);
+    raiseError(MessageId::InvalidLineNumber);
   }
   std::string fileName;
   if (const Token *file = operands.skipBlanks()) {
     if (!file->is(TokenKind::String))
-      raiseError(MessageId::Error287);
+      raiseError(MessageId::LineExpectsFileName);
     fileName = file->text().substr(1, file->length() - 2);
     if (operands.skipBlanks() != nullptr)
-      reportMessage(makeWarning(MessageId::Warning580, "#line"));
+      reportMessage(makeWarning(MessageId::CharactersAfterDirective, "#line"));
   }
   if (lineNumber < 1 || lineNumber > kMaxSourceLines)
-    raiseError(MessageId::Error286);
+    raiseError(MessageId::InvalidLineNumber);
   if (fileName.size() > kMaxLineFileNameLength)
-    raiseFatal(MessageId::Fatal087);
+    raiseFatal(MessageId::LineFileNameTooLong);
   input_->text().setOverride(mark_.line + 1, fileName, static_cast<int32_t>(lineNumber));
   skipLine();
   blankCurrentLine();
@@ -433,8 +433,8 @@ void Preprocessor::errorDirective() {
   for (const Token *token : tokens)
     text += token->text();
   if (text.size() > kMaxErrorTextLength)
-    raiseFatal(MessageId::Fatal088);
-  raiseError(MessageId::Error285, text);
+    raiseFatal(MessageId::ErrorTextTooLong);
+  raiseError(MessageId::ErrorDirective, text);
 }
 
 // ---------------------------------------------------------------- the pass
@@ -449,7 +449,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     counters = PreprocessCounters{};
     counters.sourceLineTotal = sourceLineCount;
     if (sourceLineCount > kMaxSourceLines)
-      raiseFatal(MessageId::Fatal041);
+      raiseFatal(MessageId::TooManySourceLines);
     TextReference reader(text);
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setInput(reader, true);

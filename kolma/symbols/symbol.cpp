@@ -47,10 +47,10 @@ const Token *lastNonBlank(const TokenVector &tokens) {
 void checkPasteEnds(const TokenVector &tokens) {
   const Token *first = firstNonBlank(tokens);
   if (first != nullptr && first->is(TokenKind::DoubleHash))
-    raiseError(MessageId::Error282);
+    raiseError(MessageId::PasteAtDefinitionStart);
   const Token *last = lastNonBlank(tokens);
   if (last != nullptr && last->is(TokenKind::DoubleHash))
-    raiseError(MessageId::Error283);
+    raiseError(MessageId::PasteAtDefinitionEnd);
 }
 
 // The parameter a token names in a '#define' function's parameter table.
@@ -133,7 +133,7 @@ bool Parameter::equals(const Symbol &other) const {
 void LocalSymbol::getTokens(TokenVector &out) const {
   const int32_t number = currentExpansionNumber;
   if (number >= kExpansionNumberLimit)
-    raiseError(MessageId::Error343);
+    raiseError(MessageId::TooManyMacroExpansions);
   std::string digits = std::to_string(number);
   if (digits.size() < 3)
     digits.insert(0, 3 - digits.size(), '0');
@@ -155,14 +155,14 @@ void OverloadSymbol::addOverload(Symbol *function) {
                             : (kind == SymbolKind::AtFunction || kind == SymbolKind::Macro) &&
                                   overloads_.count(function->getParameterCount()) == 0;
   if (!accepted)
-    raiseError(MessageId::Error321, getName());
+    raiseError(MessageId::SymbolRedefined, getName());
   overloads_.emplace(function->getParameterCount(), function);
 }
 
 Symbol *OverloadSymbol::selectOverload(int32_t argumentCount) const {
   auto found = overloads_.find(argumentCount);
   if (found == overloads_.end())
-    raiseError(MessageId::Error327, getName());
+    raiseError(MessageId::MacroArgumentCount, getName());
   return found->second;
 }
 
@@ -190,7 +190,7 @@ bool PreprocessObjectSymbol::equals(const Symbol &other) const {
 
 void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentList &arguments) {
   if (arguments.size() != static_cast<std::size_t>(parameterCount_))
-    raiseError(MessageId::Error292, getName());
+    raiseError(MessageId::DefineArgumentCount, getName());
   const TokenVector &list = replacement();
   // The substitution is written straight after what the result holds; only
   // a list that holds '##' (from the replacement or an argument) is pasted,
@@ -261,7 +261,7 @@ PreprocessFunctionSymbol *makePreprocessFunction(std::string name,
                                                  const TokenVector &tokens) {
   name = limitIdentifier(std::move(name));
   if (parameterNames.size() > static_cast<std::size_t>(kMaxMacroParameters))
-    raiseError(MessageId::Error291);
+    raiseError(MessageId::TooManyDefineParameters);
   auto *function = registerSymbol<PreprocessFunctionSymbol>(
       std::move(name), tokens, static_cast<int32_t>(parameterNames.size()));
   for (std::size_t index = 0; index < parameterNames.size(); ++index)
@@ -273,7 +273,7 @@ PreprocessFunctionSymbol *makePreprocessFunction(std::string name,
     const std::size_t operand = skipBlanksFrom(tokens, index + 1);
     if (operand == tokens.size() ||
         parameterNamed(function->parameters(), tokens[operand]) == nullptr)
-      raiseError(MessageId::Error284);
+      raiseError(MessageId::ParameterMissingAfterStringize);
   }
   return function;
 }
@@ -312,9 +312,9 @@ FunctionTypeSymbol *makeFunction(std::string name, SymbolKind kind,
       raiseInternal(kModule, 22);
   }
   if (parameterCount > kMaxMacroParameters)
-    raiseError(MessageId::Error326);
+    raiseError(MessageId::TooManyMacroParameters);
   if (static_cast<int64_t>(symbols.size()) - parameterCount > kMaxLocalSymbols)
-    raiseError(MessageId::Error320);
+    raiseError(MessageId::TooManyLocals);
   auto *function = registerSymbol<FunctionTypeSymbol>(std::move(name), kind, body, parameterCount);
   function->localTable().addAll(symbols);
   return function;
@@ -350,7 +350,7 @@ TokenVector pasteTokens(const TokenVector &tokens) {
     if (token->is(TokenKind::Blank))
       continue;
     if (result.empty())
-      raiseError(MessageId::Error282);
+      raiseError(MessageId::PasteAtDefinitionStart);
     const Token *left = result.back();
     pastePending = false;
     if (!isPastable(left) || !isPastable(token)) {
@@ -367,7 +367,7 @@ TokenVector pasteTokens(const TokenVector &tokens) {
     result.insert(result.end(), joined.begin(), joined.end());
   }
   if (pastePending)
-    raiseError(MessageId::Error283);
+    raiseError(MessageId::PasteAtDefinitionEnd);
   return result;
 }
 

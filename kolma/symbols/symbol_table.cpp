@@ -45,7 +45,7 @@ void setIdentifierLimit(bool enabled) { identifierLimitEnabled = enabled; }
 
 std::string limitIdentifier(std::string name) {
   if (identifierLimitApplies(name.size())) {
-    reportMessage(makeWarning(MessageId::Warning660));
+    reportMessage(makeWarning(MessageId::IdentifierTooLong));
     name.resize(kIdentifierLimit);
   }
   return name;
@@ -63,7 +63,7 @@ Symbol *SymbolTable::lookup(std::string_view name, bool warnTruncation) const {
   const bool cut = identifierLimitApplies(name.size());
   Symbol *symbol = find(cut ? name.substr(0, kIdentifierLimit) : name);
   if (symbol != nullptr && cut && warnTruncation)
-    reportMessage(makeWarning(MessageId::Warning660));
+    reportMessage(makeWarning(MessageId::IdentifierTooLong));
   return symbol;
 }
 

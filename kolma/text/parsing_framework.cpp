@@ -17,7 +17,7 @@ ParsingFramework::~ParsingFramework() = default;
 const Token *ParsingFramework::nextWithKind(TokenKind &kind) {
   const Token *token = next();
   if (token == nullptr)
-    raiseError(MessageId::Error240);
+    raiseError(MessageId::SyntaxError);
   kind = token->kind();
   return token;
 }
@@ -25,7 +25,7 @@ const Token *ParsingFramework::nextWithKind(TokenKind &kind) {
 const Token *ParsingFramework::nextNonBlankWithKind(TokenKind &kind) {
   const Token *token = nextNonBlank();
   if (token == nullptr)
-    raiseError(MessageId::Error240);
+    raiseError(MessageId::SyntaxError);
   kind = token->kind();
   return token;
 }
@@ -39,7 +39,7 @@ const Token *checkExpected(ParsingFramework &parser, const Token *token, TokenKi
     return token;
   if (found == TokenKind::Newline)
     parser.unget(token);
-  raiseError(MessageId::Error240);
+  raiseError(MessageId::SyntaxError);
 }
 
 // Reads the rest of a group whose '(' has been taken, to the matching ')'.
@@ -49,10 +49,10 @@ void readGroup(ParsingFramework &parser, TokenVector *tokens, GroupMode mode) {
   for (;;) {
     const Token *token = parser.next();
     if (token == nullptr)
-      raiseError(MessageId::Error240);
+      raiseError(MessageId::SyntaxError);
     if (token->is(TokenKind::Newline)) {
       parser.unget(token);
-      raiseError(MessageId::Error289);
+      raiseError(MessageId::UnexpectedEndOfLine);
     }
     if (token->is(TokenKind::LeftParen))
       ++depth;
@@ -83,7 +83,7 @@ const Token *ParsingFramework::expectNonBlank(TokenKind kind) {
 void ParsingFramework::expectLineEnd() {
   const Token *token = nextNonBlank();
   if (token != nullptr && !token->is(TokenKind::Newline))
-    raiseError(MessageId::Error240);
+    raiseError(MessageId::SyntaxError);
 }
 
 void ParsingFramework::skipParenthesized() { readGroup(*this, nullptr, GroupMode::Skip); }
@@ -118,10 +118,10 @@ void ParsingFramework::parseNameList(std::vector<std::string> &names) {
     if (separator != nullptr && separator->is(TokenKind::RightParen))
       return;
     if (separator == nullptr)
-      raiseError(MessageId::Error240);
+      raiseError(MessageId::SyntaxError);
     if (!separator->is(TokenKind::Comma)) {
       unget(separator);
-      raiseError(MessageId::Error240);
+      raiseError(MessageId::SyntaxError);
     }
   }
 }
@@ -139,7 +139,7 @@ void ParsingFramework::parseArguments(ArgumentList &arguments) {
   for (;;) {
     const Token *token = next();
     if (token == nullptr)
-      raiseError(MessageId::Error240);
+      raiseError(MessageId::SyntaxError);
     switch (token->kind()) {
     case TokenKind::LeftParen:
       arguments.back().push_back(token);
@@ -152,7 +152,7 @@ void ParsingFramework::parseArguments(ArgumentList &arguments) {
       break;
     case TokenKind::Newline:
       unget(token);
-      raiseError(MessageId::Error289);
+      raiseError(MessageId::UnexpectedEndOfLine);
     default:
       arguments.back().push_back(token);
       break;

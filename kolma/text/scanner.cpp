@@ -381,7 +381,7 @@ const Token *TokenScanner::scanComment(int second) {
   for (;;) {
     int c = readChar();
     if (c < 0)
-      raiseFatal(MessageId::Fatal160);
+      raiseFatal(MessageId::EofInBlockComment);
     if (c == '*') {
       c = readChar();
       if (c == '/')

@@ -27,12 +27,12 @@ TEST_F(AppTest, HandlersRecordWhatEscapesTheSteps) {
   const Case cases[] = {
       {[] { return false; }, false, "", 0},
       {[] { return true; }, true, "", 0},
-      {[]() -> bool { raiseFatal(MessageId::Fatal012); }, true,
+      {[]() -> bool { raiseFatal(MessageId::SourceFileMissing); }, true,
        "KOLMA-Fatal-012 : Source file not specified\n", 3},
       {[]() -> bool { raiseInternal("text", 4); }, true,
        "KOLMA-Internal-900 : Internal error at (text : 4)\n", 4},
-      {[]() -> bool { raiseError(MessageId::Error240); }, true, internal, 4},
-      {[]() -> bool { raiseWarning(MessageId::Warning500); }, true, internal, 4},
+      {[]() -> bool { raiseError(MessageId::SyntaxError); }, true, internal, 4},
+      {[]() -> bool { raiseWarning(MessageId::ExtraSourceFileIgnored); }, true, internal, 4},
       {[]() -> bool { raise(makeUserMessage("escaped")); }, true, internal, 4},
       {[]() -> bool { throw std::bad_alloc(); }, true, "KOLMA-Fatal-042 : Out of memory\n", 3},
   };
@@ -57,7 +57,7 @@ TEST_F(AppTest, HandledFatalKeepsTheCurrentLine) {
   int file = 0;
   test::FakeLine line(&file, "a.asm", 3);
   messageManager().setCurrentLine(&line);
-  runUnderHandlers([]() -> bool { raiseFatal(MessageId::Fatal040); });
+  runUnderHandlers([]() -> bool { raiseFatal(MessageId::LineTooLong); });
   EXPECT_EQ(line.attached,
             std::vector<std::string>{"a.asm 3 : KOLMA-Fatal-040 : Total number of characters in "
                                      "the line exceeds maximum limit\n"});
@@ -66,7 +66,7 @@ TEST_F(AppTest, HandledFatalKeepsTheCurrentLine) {
 TEST_F(AppTest, EntryPointReturnsTheRunStatusAndCleansUp) {
   const int32_t status = runEntryPoint({"kolma", "x"}, [](const std::vector<std::string> &args) {
     EXPECT_EQ(args, (std::vector<std::string>{"kolma", "x"}));
-    messageManager().record(makeError(MessageId::Error240));
+    messageManager().record(makeError(MessageId::SyntaxError));
     options().appendRuntimeText("seen");
     return messageManager().exitStatus();
   });

@@ -82,18 +82,18 @@ TEST_F(MessagesTest, PrintedTextsOfSampleRows) {
     std::string first, second, expected;
   };
   const Case cases[] = {
-      {MessageId::Fatal001, "-X", "", "KOLMA-Fatal-001 : Invalid option '-X'\n"},
-      {MessageId::Fatal012, "", "", "KOLMA-Fatal-012 : Source file not specified\n"},
-      {MessageId::Fatal042, "", "", "KOLMA-Fatal-042 : Out of memory\n"},
-      {MessageId::Fatal160, "", "", "KOLMA-Fatal-160 : Unexpected EOF in block comment\n"},
-      {MessageId::Error240, "", "", "KOLMA-Error-240 : Syntax error\n"},
-      {MessageId::Error285, "stop here", "", "KOLMA-Error-285 : #error : stop here\n"},
-      {MessageId::Error346, "", "",
+      {MessageId::InvalidOption, "-X", "", "KOLMA-Fatal-001 : Invalid option '-X'\n"},
+      {MessageId::SourceFileMissing, "", "", "KOLMA-Fatal-012 : Source file not specified\n"},
+      {MessageId::OutOfMemory, "", "", "KOLMA-Fatal-042 : Out of memory\n"},
+      {MessageId::EofInBlockComment, "", "", "KOLMA-Fatal-160 : Unexpected EOF in block comment\n"},
+      {MessageId::SyntaxError, "", "", "KOLMA-Error-240 : Syntax error\n"},
+      {MessageId::ErrorDirective, "stop here", "", "KOLMA-Error-285 : #error : stop here\n"},
+      {MessageId::NestedFunctionDefinition, "", "",
        "KOLMA-Error-346 : Function macro definition cannot be nested\n"},
-      {MessageId::Warning502, "--list", "-l",
+      {MessageId::ConflictingOptions, "--list", "-l",
        "KOLMA-Warning-502 : Option '--list' conflicts with '-l', first option is valid\n"},
-      {MessageId::Warning701, "said %s", "", "KOLMA-Warning-701 : said %s\n"},
-      {MessageId::Internal900, "text", "7", "KOLMA-Internal-900 : Internal error at (text : 7)\n"},
+      {MessageId::UserMessage, "said %s", "", "KOLMA-Warning-701 : said %s\n"},
+      {MessageId::InternalError, "text", "7", "KOLMA-Internal-900 : Internal error at (text : 7)\n"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(makeByIndex(static_cast<int32_t>(c.id), c.first, c.second)->text(), c.expected);
@@ -136,10 +136,10 @@ TEST_F(MessagesTest, InternalAndUserMessages) {
 }
 
 TEST_F(MessagesTest, ReportRecordsWarningsAndErrorsAndRaisesTheRest) {
-  reportMessage(makeWarning(MessageId::Warning500));
-  reportMessage(makeError(MessageId::Error240));
+  reportMessage(makeWarning(MessageId::ExtraSourceFileIgnored));
+  reportMessage(makeError(MessageId::SyntaxError));
   reportMessage(makeUserMessage("note"));
-  EXPECT_EQ(raisedText([] { reportMessage(makeFatal(MessageId::Fatal041)); }),
+  EXPECT_EQ(raisedText([] { reportMessage(makeFatal(MessageId::TooManySourceLines)); }),
             "KOLMA-Fatal-041 : Number of source lines exceeds limit\n");
   EXPECT_EQ(raisedText([] { reportMessage(makeInternalError("x", 1)); }),
             "KOLMA-Internal-900 : Internal error at (x : 1)\n");
@@ -169,13 +169,13 @@ TEST_F(MessagesTest, CountsAndExitStatusFollowTheHighestKind) {
     for (MessageKind kind : c.kinds) {
       switch (kind) {
       case MessageKind::Warning:
-        manager.record(makeWarning(MessageId::Warning541));
+        manager.record(makeWarning(MessageId::OctalPrefixOnDecimal));
         break;
       case MessageKind::Error:
-        manager.record(makeError(MessageId::Error241));
+        manager.record(makeError(MessageId::InvalidNumber));
         break;
       case MessageKind::Fatal:
-        manager.record(makeFatal(MessageId::Fatal043));
+        manager.record(makeFatal(MessageId::TooManyExpansions));
         break;
       case MessageKind::Internal:
         manager.record(makeInternalError("t", 1));
@@ -220,7 +220,7 @@ TEST_F(MessagesTest, PositionPrefix) {
     if (c.lineOverride)
       line.setOverride(c.lineOverride->first, c.lineOverride->second);
     manager.setCurrentLine(&line);
-    Message *message = makeError(MessageId::Error240);
+    Message *message = makeError(MessageId::SyntaxError);
     manager.record(message);
     EXPECT_EQ(message->sourceLine(), &line);
     EXPECT_EQ(manager.format(*message), c.expected);
@@ -234,13 +234,13 @@ TEST_F(MessagesTest, MessagesAttachToNumberedLinesAndCollectOtherwise) {
   FakeLine prologue(&file, "a.asm", 0);
 
   manager.setCurrentLine(&numbered);
-  manager.record(makeWarning(MessageId::Warning660));
+  manager.record(makeWarning(MessageId::IdentifierTooLong));
   manager.record(makeInternalError("t", 2));
   manager.record(makeUserMessage("shown"));
   manager.setCurrentLine(&prologue);
-  manager.record(makeError(MessageId::Error288));
+  manager.record(makeError(MessageId::UndefExpectsIdentifier));
   manager.clearCurrentLine();
-  Message *loose = makeError(MessageId::Error289);
+  Message *loose = makeError(MessageId::UnexpectedEndOfLine);
   manager.record(loose);
 
   EXPECT_EQ(numbered.attached,
@@ -271,7 +271,7 @@ TEST_F(MessagesTest, ASecondSourceLineIsAnInternalError) {
   int file = 0;
   FakeLine line(&file, "a.asm", 4);
   manager.setCurrentLine(&line);
-  Message *message = makeError(MessageId::Error240);
+  Message *message = makeError(MessageId::SyntaxError);
   manager.record(message);
   EXPECT_EQ(raisedText([&] { manager.record(message); }),
             "KOLMA-Internal-900 : Internal error at (error : 2)\n");
@@ -283,10 +283,10 @@ TEST_F(MessagesTest, CollectKeepsRecordingOrderAndLeavesUserMessagesOut) {
   FakeLine late(&file, "a.asm", 20);
   FakeLine early(&file, "a.asm", 10);
   manager.setCurrentLine(&late);
-  manager.record(makeError(MessageId::Error240));
+  manager.record(makeError(MessageId::SyntaxError));
   manager.setCurrentLine(&early);
   manager.record(makeUserMessage("user text"));
-  manager.record(makeError(MessageId::Error241));
+  manager.record(makeError(MessageId::InvalidNumber));
   std::string text = "start\n";
   manager.collect(text);
   EXPECT_EQ(text, "start\na.asm 20 : KOLMA-Error-240 : Syntax error\n"
@@ -299,12 +299,12 @@ TEST_F(MessagesTest, PrintAllSortsByLineAndEmptiesTheList) {
   FakeLine line20(&file, "a.asm", 20);
   FakeLine line10(&file, "a.asm", 10);
   manager.setCurrentLine(&line20);
-  manager.record(makeError(MessageId::Error240));
+  manager.record(makeError(MessageId::SyntaxError));
   manager.setCurrentLine(&line10);
-  manager.record(makeError(MessageId::Error241));
+  manager.record(makeError(MessageId::InvalidNumber));
   manager.record(makeUserMessage("not on standard error"));
   manager.clearCurrentLine();
-  manager.record(makeWarning(MessageId::Warning500));
+  manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
 
   ::testing::internal::CaptureStderr();
   manager.printAll();
@@ -326,7 +326,7 @@ TEST_F(MessagesTest, SortIsStableOverManyMessages) {
     const auto number = static_cast<int32_t>(random() % 50 + 1);
     lines.push_back(std::make_unique<FakeLine>(&file, "a.asm", number));
     manager.setCurrentLine(lines.back().get());
-    manager.record(makeWarning(MessageId::Warning701, std::to_string(i)));
+    manager.record(makeWarning(MessageId::UserMessage, std::to_string(i)));
     expected.emplace_back(number, i);
   }
   std::stable_sort(expected.begin(), expected.end(),
@@ -349,7 +349,7 @@ TEST_F(MessagesTest, SortKeepsEachFileInLineOrder) {
       b1(&fileB, "b.inc", 1);
   for (FakeLine *line : {&a9, &b5, &a3, &b1}) {
     manager.setCurrentLine(line);
-    manager.record(makeError(MessageId::Error240));
+    manager.record(makeError(MessageId::SyntaxError));
   }
   ::testing::internal::CaptureStderr();
   manager.printAll();
@@ -363,7 +363,7 @@ TEST_F(MessagesTest, ErrorFileHeaderMessagesAndTrailer) {
   const std::string name = scratch.file("err.txt");
   MessageManager &manager = messageManager();
   manager.openErrorFile(name, "/bin/kolma");
-  manager.record(makeWarning(MessageId::Warning500));
+  manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
   manager.record(makeUserMessage("user text"));
   ::testing::internal::CaptureStderr();
   manager.printAll();

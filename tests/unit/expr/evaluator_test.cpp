@@ -168,38 +168,38 @@ struct ErrorCase {
 
 TEST(Evaluator, EveryErrorLeavesEvaluateAsARaisedError) {
   const ErrorCase cases[] = {
-      {"1 && 1 / 0", MessageId::Error243},
-      {"5 % 0", MessageId::Error243},
-      {"5 / (2 - 2)", MessageId::Error243},
-      {"1 << -1", MessageId::Error242},
-      {"1 >> -32", MessageId::Error242},
-      {"''", MessageId::Error245},
-      {"'ABCDE'", MessageId::Error244},
-      {"'\\a\\b\\c\\d\\e'", MessageId::Error244},
-      {"0 && 'ABCDE'", MessageId::Error244},
-      {"0x", MessageId::Error241},
-      {"12ab", MessageId::Error241},
-      {"0 && 0x", MessageId::Error241},
-      {"", MessageId::Error246},
-      {"   \n", MessageId::Error246},
-      {"( 1", MessageId::Error246},
-      {"1 )", MessageId::Error246},
-      {"()", MessageId::Error246},
-      {"1 +", MessageId::Error246},
-      {"1 2", MessageId::Error246},
-      {"abc", MessageId::Error246},
-      {"1 + x", MessageId::Error246},
-      {"\"s\"", MessageId::Error246},
-      {"+ -1", MessageId::Error246},
-      {"+ +1", MessageId::Error246},
-      {"+ ~1", MessageId::Error246},
-      {"1 = 1", MessageId::Error246},
-      {"1 ? 2 : 3", MessageId::Error246, Variant::Macroprocess},
-      {"1 ? 2", MessageId::Error246, Variant::Preprocess},
-      {"1 ? 2 3", MessageId::Error246, Variant::Preprocess},
-      {"0 ? 2 : 1 / 0", MessageId::Error243, Variant::Preprocess},
-      {"1 ? 1 / 0 : 2", MessageId::Error243, Variant::Preprocess},
-      {"1 ? 2 : ", MessageId::Error246, Variant::Preprocess},
+      {"1 && 1 / 0", MessageId::DivisionByZero},
+      {"5 % 0", MessageId::DivisionByZero},
+      {"5 / (2 - 2)", MessageId::DivisionByZero},
+      {"1 << -1", MessageId::NegativeShift},
+      {"1 >> -32", MessageId::NegativeShift},
+      {"''", MessageId::EmptyCharacterConstant},
+      {"'ABCDE'", MessageId::CharacterConstantTooLong},
+      {"'\\a\\b\\c\\d\\e'", MessageId::CharacterConstantTooLong},
+      {"0 && 'ABCDE'", MessageId::CharacterConstantTooLong},
+      {"0x", MessageId::InvalidNumber},
+      {"12ab", MessageId::InvalidNumber},
+      {"0 && 0x", MessageId::InvalidNumber},
+      {"", MessageId::IllegalExpression},
+      {"   \n", MessageId::IllegalExpression},
+      {"( 1", MessageId::IllegalExpression},
+      {"1 )", MessageId::IllegalExpression},
+      {"()", MessageId::IllegalExpression},
+      {"1 +", MessageId::IllegalExpression},
+      {"1 2", MessageId::IllegalExpression},
+      {"abc", MessageId::IllegalExpression},
+      {"1 + x", MessageId::IllegalExpression},
+      {"\"s\"", MessageId::IllegalExpression},
+      {"+ -1", MessageId::IllegalExpression},
+      {"+ +1", MessageId::IllegalExpression},
+      {"+ ~1", MessageId::IllegalExpression},
+      {"1 = 1", MessageId::IllegalExpression},
+      {"1 ? 2 : 3", MessageId::IllegalExpression, Variant::Macroprocess},
+      {"1 ? 2", MessageId::IllegalExpression, Variant::Preprocess},
+      {"1 ? 2 3", MessageId::IllegalExpression, Variant::Preprocess},
+      {"0 ? 2 : 1 / 0", MessageId::DivisionByZero, Variant::Preprocess},
+      {"1 ? 1 / 0 : 2", MessageId::DivisionByZero, Variant::Preprocess},
+      {"1 ? 2 : ", MessageId::IllegalExpression, Variant::Preprocess},
   };
   for (const ErrorCase &c : cases) {
     for (bool preprocess : variantsOf(c.variant)) {
@@ -235,7 +235,7 @@ TEST(Evaluator, DeepNestingIsRefusedNotCrashing) {
        {nested(300), nested(70000), std::string(70000, '-') + "1", std::string(70000, '(')}) {
     auto raised = raisedBy([&] { evaluateText(text, true); });
     ASSERT_TRUE(raised.has_value());
-    EXPECT_EQ(raised->index, indexOf(MessageId::Error246));
+    EXPECT_EQ(raised->index, indexOf(MessageId::IllegalExpression));
   }
   std::string chain;
   for (int i = 0; i < 20000; ++i)
@@ -243,7 +243,7 @@ TEST(Evaluator, DeepNestingIsRefusedNotCrashing) {
   chain += "2";
   auto raised = raisedBy([&] { evaluateText(chain, true); });
   ASSERT_TRUE(raised.has_value());
-  EXPECT_EQ(raised->index, indexOf(MessageId::Error246));
+  EXPECT_EQ(raised->index, indexOf(MessageId::IllegalExpression));
 }
 
 TEST(Evaluator, FitsIn32BitsAcceptsSignedAndUnsignedRanges) {

@@ -63,7 +63,7 @@ TEST_F(SymbolTableTest, MacroReservedWordsMatchInAnyCaseUserNamesDoNot) {
   EXPECT_EQ(table.lookup("", true), nullptr);
 }
 
-TEST_F(SymbolTableTest, LongNamesAreCutWithWarning660) {
+TEST_F(SymbolTableTest, LongNamesAreCutWithAWarning) {
   const std::string prefix(1024, 'x');
   SymbolTable table;
   int32_t before = warnings();

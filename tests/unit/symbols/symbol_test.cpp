@@ -55,12 +55,12 @@ TEST_F(SymbolTest, OverloadSetsSelectByParameterCount) {
   EXPECT_EQ(set->selectOverload(3), three);
   EXPECT_EQ(set->selectOverload(0), none);
   expectRaises(
-      MessageId::Error327, [&] { set->selectOverload(1); }, "M");
+      MessageId::MacroArgumentCount, [&] { set->selectOverload(1); }, "M");
   // Same count again, or a body-form definition in a macro set: refused.
   expectRaises(
-      MessageId::Error321, [&] { set->addOverload(function("M", SymbolKind::Macro, 2)); }, "M");
+      MessageId::SymbolRedefined, [&] { set->addOverload(function("M", SymbolKind::Macro, 2)); }, "M");
   expectRaises(
-      MessageId::Error321, [&] { set->addOverload(function("M", SymbolKind::FunctionMacro, 5)); },
+      MessageId::SymbolRedefined, [&] { set->addOverload(function("M", SymbolKind::FunctionMacro, 5)); },
       "M");
   EXPECT_EQ(set->overloads().size(), 3u);
 }
@@ -70,15 +70,15 @@ TEST_F(SymbolTest, BodyFormSetHoldsExactlyOneDefinition) {
   FunctionTypeSymbol *only = function("D", SymbolKind::FunctionMacro, 1);
   set->addOverload(only);
   expectRaises(
-      MessageId::Error321, [&] { set->addOverload(function("D", SymbolKind::FunctionMacro, 2)); },
+      MessageId::SymbolRedefined, [&] { set->addOverload(function("D", SymbolKind::FunctionMacro, 2)); },
       "D");
   expectRaises(
-      MessageId::Error321, [&] { set->addOverload(function("D", SymbolKind::Macro, 0)); }, "D");
+      MessageId::SymbolRedefined, [&] { set->addOverload(function("D", SymbolKind::Macro, 0)); }, "D");
   EXPECT_EQ(set->selectOverload(1), only);
   // An empty body-form set refuses the other forms too.
   OverloadSymbol *empty = makeOverload("E", SymbolKind::FunctionMacro);
   expectRaises(
-      MessageId::Error321, [&] { empty->addOverload(function("E", SymbolKind::AtFunction, 0)); },
+      MessageId::SymbolRedefined, [&] { empty->addOverload(function("E", SymbolKind::AtFunction, 0)); },
       "E");
 }
 
@@ -88,10 +88,10 @@ TEST_F(SymbolTest, ParameterAndLocalLimits) {
     names.push_back("a" + std::to_string(i));
   EXPECT_EQ(makePreprocessFunction("F", names, {})->getParameterCount(), 127);
   names.push_back("last");
-  expectRaises(MessageId::Error291, [&] { makePreprocessFunction("G", names, {}); });
+  expectRaises(MessageId::TooManyDefineParameters, [&] { makePreprocessFunction("G", names, {}); });
 
   EXPECT_EQ(makeFunction("H", SymbolKind::Macro, parameters(127), {})->getParameterCount(), 127);
-  expectRaises(MessageId::Error326,
+  expectRaises(MessageId::TooManyMacroParameters,
                [&] { makeFunction("H", SymbolKind::Macro, parameters(128), {}); });
 
   auto withLocals = [](int count) {
@@ -101,7 +101,7 @@ TEST_F(SymbolTest, ParameterAndLocalLimits) {
     return symbols;
   };
   EXPECT_EQ(makeFunction("K", SymbolKind::Macro, withLocals(64), {})->getParameterCount(), 3);
-  expectRaises(MessageId::Error320,
+  expectRaises(MessageId::TooManyLocals,
                [&] { makeFunction("K", SymbolKind::Macro, withLocals(65), {}); });
   // Only parameters and locals belong in a function's table.
   auto raised = raisedBy([] { makeFunction("X", SymbolKind::Macro, {makeVariable("v", 1)}, {}); });
@@ -158,7 +158,7 @@ TEST_F(SymbolTest, LocalLabelsArePaddedAndStopAtTheLimit) {
     EXPECT_EQ(out[0]->text(), label);
   }
   setExpansionNumber(65535);
-  expectRaises(MessageId::Error343, [&] {
+  expectRaises(MessageId::TooManyMacroExpansions, [&] {
     TokenVector out;
     local->getTokens(out);
   });
@@ -166,7 +166,7 @@ TEST_F(SymbolTest, LocalLabelsArePaddedAndStopAtTheLimit) {
   FunctionTypeSymbol *f =
       makeFunction("F", SymbolKind::Macro, {makeLocal("L")}, tokensOf("a ?L b\n"));
   TokenVector result;
-  expectRaises(MessageId::Error343, [&] { f->expandFunction(result, {}, questionToken()); });
+  expectRaises(MessageId::TooManyMacroExpansions, [&] { f->expandFunction(result, {}, questionToken()); });
   EXPECT_TRUE(result.empty());
 }
 
@@ -198,9 +198,9 @@ TEST_F(SymbolTest, PreprocessReplacementChecksAndPasting) {
     std::string replacement;
     std::optional<MessageId> error;
   };
-  const Case objectCases[] = {{"## a", MessageId::Error282},
-                              {"a ##", MessageId::Error283},
-                              {"##", MessageId::Error282},
+  const Case objectCases[] = {{"## a", MessageId::PasteAtDefinitionStart},
+                              {"a ##", MessageId::PasteAtDefinitionEnd},
+                              {"##", MessageId::PasteAtDefinitionStart},
                               {"a ## b", std::nullopt}};
   for (const Case &c : objectCases) {
     auto raised = raisedBy([&] { makePreprocessObject("A", tokensOf(c.replacement)); });
@@ -235,9 +235,9 @@ TEST_F(SymbolTest, PreprocessReplacementChecksAndPasting) {
   }
 
   const Case functionCases[] = {{"#x", std::nullopt},         {"# x", std::nullopt},
-                                {"#y", MessageId::Error284},  {"x #", MessageId::Error284},
-                                {"# 1", MessageId::Error284}, {"## x", MessageId::Error282},
-                                {"x ##", MessageId::Error283}};
+                                {"#y", MessageId::ParameterMissingAfterStringize},  {"x #", MessageId::ParameterMissingAfterStringize},
+                                {"# 1", MessageId::ParameterMissingAfterStringize}, {"## x", MessageId::PasteAtDefinitionStart},
+                                {"x ##", MessageId::PasteAtDefinitionEnd}};
   for (const Case &c : functionCases) {
     auto raised = raisedBy([&] { makePreprocessFunction("F", {"x"}, tokensOf(c.replacement)); });
     EXPECT_EQ(raised.has_value(), c.error.has_value()) << c.replacement;
@@ -262,8 +262,8 @@ TEST_F(SymbolTest, PreprocessFunctionSubstitution) {
   EXPECT_EQ(joined[0]->kind(), TokenKind::Identifier);
   EXPECT_EQ(textOf(expand(concat, {tokensOf("+"), tokensOf("=")})), "+=");
   EXPECT_EQ(expand(concat, {tokensOf("+"), tokensOf("=")}).size(), 2u);
-  expectRaises(MessageId::Error282, [&] { expand(concat, {{}, tokensOf("1")}); });
-  expectRaises(MessageId::Error283, [&] { expand(concat, {tokensOf("1"), {}}); });
+  expectRaises(MessageId::PasteAtDefinitionStart, [&] { expand(concat, {{}, tokensOf("1")}); });
+  expectRaises(MessageId::PasteAtDefinitionEnd, [&] { expand(concat, {tokensOf("1"), {}}); });
 
   TokenVector string = expand(quote, {tokensOf(" a ")});
   ASSERT_EQ(string.size(), 1u);
@@ -273,11 +273,11 @@ TEST_F(SymbolTest, PreprocessFunctionSubstitution) {
 
   EXPECT_EQ(textOf(expand(zero, {})), "0");
   expectRaises(
-      MessageId::Error292, [&] { expand(zero, {{}}); }, "Z");
+      MessageId::DefineArgumentCount, [&] { expand(zero, {{}}); }, "Z");
   expectRaises(
-      MessageId::Error292, [&] { expand(quote, {}); }, "S");
+      MessageId::DefineArgumentCount, [&] { expand(quote, {}); }, "S");
   expectRaises(
-      MessageId::Error292,
+      MessageId::DefineArgumentCount,
       [&] {
         expand(quote, {tokensOf("a"), tokensOf("b")});
       },

@@ -116,7 +116,7 @@ TEST_F(LineTest, UnclosedCommentKeepsTheLinesReadAndPassesTheFatalOn) {
   TextScanner scanner(source, 0);
   LineBuilder builder(scanner, file, 0);
   builder.terminateLastLine();
-  EXPECT_TRUE(raises([&] { builder.build(lines); }, MessageId::Fatal160));
+  EXPECT_TRUE(raises([&] { builder.build(lines); }, MessageId::EofInBlockComment));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1]->text(), "b \n");
   EXPECT_EQ(lines[1]->sourceLength(), 1);

@@ -43,12 +43,12 @@ std::optional<int32_t> errorOf(const std::function<void()> &call) {
 TEST(ParsingFramework, ExpectGivesTheNewlineBack) {
   Reader reader("\nx");
   EXPECT_EQ(errorOf([&] { reader.parser().expect(TokenKind::Identifier); }),
-            indexOf(MessageId::Error240));
+            indexOf(MessageId::SyntaxError));
   EXPECT_EQ(reader.rest(), "\nx");
 
   Reader blankFirst(" x");
   EXPECT_EQ(errorOf([&] { blankFirst.parser().expect(TokenKind::Identifier); }),
-            indexOf(MessageId::Error240));
+            indexOf(MessageId::SyntaxError));
   EXPECT_EQ(blankFirst.rest(), "x");
 
   Reader operand("   name rest");
@@ -57,14 +57,14 @@ TEST(ParsingFramework, ExpectGivesTheNewlineBack) {
 
   Reader atNewline("  \nnext");
   EXPECT_EQ(errorOf([&] { atNewline.parser().expectNonBlank(TokenKind::Identifier); }),
-            indexOf(MessageId::Error240));
+            indexOf(MessageId::SyntaxError));
   EXPECT_EQ(atNewline.rest(), "\nnext");
 
   Reader empty("");
   TokenKind kind{};
-  EXPECT_EQ(errorOf([&] { empty.parser().nextWithKind(kind); }), indexOf(MessageId::Error240));
+  EXPECT_EQ(errorOf([&] { empty.parser().nextWithKind(kind); }), indexOf(MessageId::SyntaxError));
   EXPECT_EQ(errorOf([&] { empty.parser().nextNonBlankWithKind(kind); }),
-            indexOf(MessageId::Error240));
+            indexOf(MessageId::SyntaxError));
   Reader number(" 12");
   EXPECT_EQ(number.parser().nextNonBlankWithKind(kind)->text(), "12");
   EXPECT_EQ(kind, TokenKind::Number);
@@ -77,7 +77,7 @@ TEST(ParsingFramework, ExpectLineEnd) {
   Reader atEnd("   ");
   EXPECT_FALSE(errorOf([&] { atEnd.parser().expectLineEnd(); }));
   Reader extra("  x\n");
-  EXPECT_EQ(errorOf([&] { extra.parser().expectLineEnd(); }), indexOf(MessageId::Error240));
+  EXPECT_EQ(errorOf([&] { extra.parser().expectLineEnd(); }), indexOf(MessageId::SyntaxError));
 }
 
 TEST(ParsingFramework, ParenthesisHelpers) {
@@ -117,10 +117,10 @@ TEST(ParsingFramework, ParenthesisHelpers) {
   };
   for (const Helper &helper : helpers) {
     Reader newline("a (b\n) c");
-    EXPECT_EQ(errorOf([&] { helper(newline.parser()); }), indexOf(MessageId::Error289));
+    EXPECT_EQ(errorOf([&] { helper(newline.parser()); }), indexOf(MessageId::UnexpectedEndOfLine));
     EXPECT_EQ(newline.rest(), "\n) c");
     Reader end("a (b)");
-    EXPECT_EQ(errorOf([&] { helper(end.parser()); }), indexOf(MessageId::Error240));
+    EXPECT_EQ(errorOf([&] { helper(end.parser()); }), indexOf(MessageId::SyntaxError));
   }
 
   Reader line("a b\nc");
@@ -141,12 +141,12 @@ TEST(ParsingFramework, ParseNameList) {
       {"a)", {"a"}, std::nullopt},
       {"a, b ,c )", {"a", "b", "c"}, std::nullopt},
       {" a , b)", {"a", "b"}, std::nullopt},
-      {" )", {}, MessageId::Error240},
-      {"a b)", {}, MessageId::Error240},
-      {"a,)", {}, MessageId::Error240},
-      {"a,1)", {}, MessageId::Error240},
-      {"a", {}, MessageId::Error240},
-      {"", {}, MessageId::Error240},
+      {" )", {}, MessageId::SyntaxError},
+      {"a b)", {}, MessageId::SyntaxError},
+      {"a,)", {}, MessageId::SyntaxError},
+      {"a,1)", {}, MessageId::SyntaxError},
+      {"a", {}, MessageId::SyntaxError},
+      {"", {}, MessageId::SyntaxError},
   };
   for (const Case &c : cases) {
     Reader reader(c.text);
@@ -175,10 +175,10 @@ TEST(ParsingFramework, ParseArgumentsKeepsBlanksAndNestedParentheses) {
       {"f((x, y), z), w)\ntail", {"f((x, y), z)", " w"}, std::nullopt},
       {",)\ntail", {"", ""}, std::nullopt},
       {"a,)\ntail", {"a", ""}, std::nullopt},
-      {"a\n)", {}, MessageId::Error289},
-      {"(a\n))", {}, MessageId::Error289},
-      {"a, b", {}, MessageId::Error240},
-      {"", {}, MessageId::Error240},
+      {"a\n)", {}, MessageId::UnexpectedEndOfLine},
+      {"(a\n))", {}, MessageId::UnexpectedEndOfLine},
+      {"a, b", {}, MessageId::SyntaxError},
+      {"", {}, MessageId::SyntaxError},
   };
   for (const Case &c : cases) {
     Reader reader(c.text);

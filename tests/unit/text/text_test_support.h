@@ -41,7 +41,7 @@ inline Message *raisedBy(const std::function<void()> &action) {
 // True when `action` raises an internal error of the module.
 inline bool raisesInternal(const std::function<void()> &action, std::string_view module) {
   Message *message = raisedBy(action);
-  return message != nullptr && message->index() == static_cast<int32_t>(MessageId::Internal900) &&
+  return message != nullptr && message->index() == static_cast<int32_t>(MessageId::InternalError) &&
          message->firstArgument() == module;
 }
 

@@ -212,7 +212,7 @@ TEST_F(ScannerTest, UnterminatedBlockCommentIsFatal160) {
   TextScanner scanner(source, 0);
   EXPECT_EQ(scanner.next()->text(), "a");
   EXPECT_EQ(scanner.next()->text(), " ");
-  EXPECT_TRUE(raises([&] { scanner.next(); }, MessageId::Fatal160));
+  EXPECT_TRUE(raises([&] { scanner.next(); }, MessageId::EofInBlockComment));
 }
 
 TEST_F(ScannerTest, LineCountFollowsPhysicalLines) {
@@ -342,11 +342,11 @@ TEST_F(ScannerTest, OverflowFlagIsNeverCleared) {
   EXPECT_TRUE(overflow);
 }
 
-TEST_F(ScannerTest, InvalidNumbersRaiseError241) {
+TEST_F(ScannerTest, InvalidNumbersRaiseTheInvalidNumberError) {
   for (const char *text :
        {"", "-", "+", "0x", "0b", "0y", "0b2", "0x1g", "12H", "0.5", "1.5e+3", "09a", "1_0"}) {
     bool overflow = false;
-    EXPECT_TRUE(raises([&] { parseNumber(text, &overflow); }, MessageId::Error241)) << text;
+    EXPECT_TRUE(raises([&] { parseNumber(text, &overflow); }, MessageId::InvalidNumber)) << text;
   }
   EXPECT_EQ(messageManager().warningCount(), 0);
 }
