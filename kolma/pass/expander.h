@@ -60,12 +60,12 @@ public:
       : KolmaParsingFramework(symbols, activeMacros) {}
   ~Expander() override;
 
-  // slots 1 to 4: read through `input_`.
+  // The reading operations read through `input_`.
   const Token *next() override { return input_->next(); }
   void unget(const Token *token) override;
   const Token *nextNonBlank() override { return input_->skipBlanks(); }
   void skipLine() override { input_->skipLine(); }
-  // slot 5: expands everything the stream yields into `output_`.
+  // Expands everything the stream yields into `output_`.
   virtual void expand(TokenStream &stream) = 0;
 
   TokenVector &output() { return output_; }

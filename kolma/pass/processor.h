@@ -52,18 +52,18 @@ public:
   Processor(const PassSettings &settings, SymbolTable &symbols, SymbolTable &activeMacros);
   ~Processor() override;
 
-  // slots 1 to 4: read through `input_`.
+  // The reading operations read through `input_`.
   const Token *next() override;
   void unget(const Token *token) override;
   const Token *nextNonBlank() override;
   void skipLine() override;
-  // slot 5: the Text reader to process; directives are recognised only when
+  // The Text reader to process; directives are recognised only when
   // `atLineStart` (never inside a macro expansion).
   virtual void setInput(TextReference &stream, bool atLineStart);
-  // slot 6: a non-null line becomes the line being processed and the line
+  // A non-null line becomes the line being processed and the line
   // that diagnostics are attributed to.
   virtual void startLine(LineBuffer *line);
-  // slot 7: reports the error and skips the rest of its conditional construct.
+  // Reports the error and skips the rest of its conditional construct.
   virtual void conditionError(Message *error);
 
   // Replaces the line of `mark_` by an empty line (the old line is kept as

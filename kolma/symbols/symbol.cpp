@@ -88,7 +88,7 @@ bool scansAsOneIdentifier(const Token *left, const Token *right) {
 
 } // namespace
 
-// ---- Symbol: every operation of slots 1 to 11 is an internal error ----
+// ---- Symbol: every operation a kind does not support is an internal error ----
 
 Symbol::~Symbol() = default;
 

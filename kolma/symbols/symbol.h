@@ -1,8 +1,7 @@
 // The symbol model: everything a name can denote in either pass.
 //
 // A symbol is a name and a kind; the classes below carry the data of each
-// kind behind one fixed virtual interface of thirteen operations (slots 0 to
-// 12, the destructor first). An operation that a class does not support is
+// kind behind one virtual interface shared by all kinds. An operation that a class does not support is
 // an internal error, so a processor that mistakes a kind fails loudly.
 //
 // Ownership: symbols are made only by the make... factories, which apply the
@@ -51,35 +50,35 @@ public:
   Symbol(const Symbol &) = delete;
   Symbol &operator=(const Symbol &) = delete;
 
-  // slot 0
   virtual ~Symbol();
-  // slot 1: appends the function body with parameters and locals
+  // Appends the function body with parameters and locals
   // substituted (FunctionTypeSymbol).
   virtual void expandFunction(TokenVector &result, const ArgumentList &arguments,
                               const Token *trigger);
-  // slot 2: appends the replacement with the arguments substituted, '#'
+  // Appends the replacement with the arguments substituted, '#'
   // stringized and '##' pasted (PreprocessFunctionSymbol).
   virtual void expandMacro(TokenVector &result, const ArgumentList &arguments);
-  // slot 3: appends the tokens the symbol stands for (token-list kinds; a
+  // Appends the tokens the symbol stands for (token-list kinds; a
   // local symbol gives its unique label).
   virtual void getTokens(TokenVector &out) const;
-  // slot 4
+  // The 0-based position of a parameter.
   virtual int32_t parameterIndex() const;
-  // slot 5
+  // The keyword id of a reserved word.
   virtual int32_t reservedId() const;
-  // slot 6
+  // The number of parameters of a function.
   virtual int32_t getParameterCount() const;
-  // slot 7: stores the value and returns it.
+  // Stores the value of a numeric variable and returns it.
   virtual int64_t setValue(int64_t value);
-  // slot 8
+  // The value of a numeric variable.
   virtual int64_t getValue() const;
-  // slot 9
+  // Adds a function to an overload set (Error 321 when refused).
   virtual void addOverload(Symbol *function);
-  // slot 10
+  // The function of an overload set with that many parameters (Error 327
+  // when there is none).
   virtual Symbol *selectOverload(int32_t argumentCount) const;
-  // slot 11: replaces the stored tokens by a copy of these.
+  // Replaces the stored tokens by a copy of these.
   virtual void assignTokens(const TokenVector &tokens);
-  // slot 12: same name and kind; the classes that carry a definition also
+  // Same name and kind; the classes that carry a definition also
   // compare it.
   virtual bool equals(const Symbol &other) const;
 

@@ -29,15 +29,14 @@ public:
   ParsingFramework(const ParsingFramework &) = delete;
   ParsingFramework &operator=(const ParsingFramework &) = delete;
 
-  // slot 0
   virtual ~ParsingFramework();
-  // slot 1: the next token, or null at the end.
+  // The next token, or null at the end.
   virtual const Token *next() = 0;
-  // slot 2: gives the token back (a null token is ignored).
+  // Gives the token back (a null token is ignored).
   virtual void unget(const Token *token) = 0;
-  // slot 3: takes tokens until one that is not a blank and returns it.
+  // Takes tokens until one that is not a blank and returns it.
   virtual const Token *nextNonBlank() = 0;
-  // slot 4: takes tokens through the next newline, or to the end.
+  // Takes tokens through the next newline, or to the end.
   virtual void skipLine() = 0;
 
   // next(); Error 240 at the end of the input.
