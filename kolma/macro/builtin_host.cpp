@@ -1,0 +1,15 @@
+#include "base/error.h"
+#include "expr/evaluator.h"
+#include "macro/builtin_host.h"
+
+namespace kolma {
+
+BuiltinHost::~BuiltinHost() = default;
+
+const Token *makeNumber(int64_t value, BaseCode base) {
+  if (!fitsIn32Bits(value))
+    reportMessage(makeWarning(MessageId::ValueExceeds32Bits));
+  return numberToken(value, base);
+}
+
+} // namespace kolma
