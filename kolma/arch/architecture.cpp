@@ -131,7 +131,9 @@ bool Architecture::isConstantExpression(const TokenVector &tokens) const {
   try {
     int64_t value = 0;
     evaluator.evaluate(value);
-  } catch (const RaisedMessage &) {
+  } catch (const RaisedMessage &raised) {
+    if (raised.endsRun())
+      throw;
     return false;
   }
   return true;
@@ -194,7 +196,9 @@ bool Architecture::OperatorParser::parse(const OperatorSpec &spec) {
       skipParenthesized();
     }
     return nextNonBlank() == nullptr;
-  } catch (const RaisedMessage &) {
+  } catch (const RaisedMessage &raised) {
+    if (raised.endsRun())
+      throw;
     return false;
   }
 }

@@ -115,6 +115,12 @@ private:
 // and are caught at the recovery point that reports them.
 struct RaisedMessage {
   Message *message;
+
+  // A fatal or internal message: it ends the run, so a trial parse or a
+  // recovery point that gives up on a warning or an error lets it pass.
+  bool endsRun() const {
+    return message->kind() == MessageKind::Fatal || message->kind() == MessageKind::Internal;
+  }
 };
 
 // Creation by catalogue index; each registers the message. A kind that does

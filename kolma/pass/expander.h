@@ -14,12 +14,39 @@ namespace kolma {
 
 class Symbol;
 
+// The macros being expanded, innermost last. A macro is in the active table
+// exactly while it is on this stack, however the expansion ends: the
+// destructor takes off whatever is left.
+class ActiveMacroStack {
+public:
+  explicit ActiveMacroStack(SymbolTable &activeMacros) : activeMacros_(activeMacros) {}
+  ~ActiveMacroStack() {
+    while (!empty())
+      pop();
+  }
+  ActiveMacroStack(const ActiveMacroStack &) = delete;
+  ActiveMacroStack &operator=(const ActiveMacroStack &) = delete;
+
+  void push(Symbol *symbol) {
+    activeMacros_.add(symbol);
+    symbols_.push_back(symbol);
+  }
+  void pop() {
+    activeMacros_.remove(symbols_.back());
+    symbols_.pop_back();
+  }
+  bool empty() const { return symbols_.empty(); }
+
+private:
+  SymbolTable &activeMacros_;
+  std::vector<Symbol *> symbols_;
+};
+
 // The macros whose replacements are being rescanned, innermost last, each
-// with the reader of its replacement. A macro is in the active table exactly
-// while its frame is on the stack, however the expansion ends.
+// with the reader of its replacement.
 template <typename Reader> class RescanStack {
 public:
-  explicit RescanStack(SymbolTable &activeMacros) : activeMacros_(activeMacros) {}
+  explicit RescanStack(SymbolTable &activeMacros) : active_(activeMacros) {}
   ~RescanStack() {
     while (!empty())
       pop();
@@ -30,28 +57,20 @@ public:
   // Makes the symbol active and returns the reader made of the arguments;
   // the reader stays in place until the next push.
   template <typename... Args> Reader &push(Symbol *symbol, Args &&...args) {
-    frames_.emplace_back(symbol, std::forward<Args>(args)...);
-    activeMacros_.add(symbol);
-    return frames_.back().reader;
+    readers_.emplace_back(std::forward<Args>(args)...);
+    active_.push(symbol);
+    return readers_.back();
   }
   void pop() {
-    activeMacros_.remove(frames_.back().symbol);
-    frames_.pop_back();
+    active_.pop();
+    readers_.pop_back();
   }
-  bool empty() const { return frames_.empty(); }
-  Reader &top() { return frames_.back().reader; }
+  bool empty() const { return readers_.empty(); }
+  Reader &top() { return readers_.back(); }
 
 private:
-  struct Frame {
-    template <typename... Args>
-    explicit Frame(Symbol *symbol, Args &&...args)
-        : symbol(symbol), reader(std::forward<Args>(args)...) {}
-    Symbol *symbol;
-    Reader reader;
-  };
-
-  SymbolTable &activeMacros_;
-  std::vector<Frame> frames_;
+  ActiveMacroStack active_;
+  std::vector<Reader> readers_;
 };
 
 class Expander : public KolmaParsingFramework {

@@ -62,23 +62,34 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
     output_.resize(start);
     input_ = &rescans.push(symbol, std::move(replacement));
   }
-  input_ = &base;
+  // The stream may be a local of the caller: nothing is read after this.
+  input_ = nullptr;
 }
 
 bool PreprocessExpander::replacementOf(Symbol *symbol, TokenVector &replacement) {
+  return macroReplacement(*this, symbol, replacement, false);
+}
+
+bool macroReplacement(ParsingFramework &reader, Symbol *symbol, TokenVector &replacement,
+                      bool argumentsRequired) {
   switch (symbol->getKind()) {
   case SymbolKind::Predefined:
   case SymbolKind::ObjectMacro:
     symbol->getTokens(replacement);
     return true;
   case SymbolKind::FunctionMacro: {
-    const Token *look = nextNonBlank();
+    const Token *look = reader.nextNonBlank();
     if (look == nullptr || !look->is(TokenKind::LeftParen)) {
-      unget(look);
-      return false;
+      if (!argumentsRequired) {
+        reader.unget(look);
+        return false;
+      }
+      if (look != nullptr && look->is(TokenKind::Newline))
+        reader.unget(look); // the line's end stays for the recovery
+      raiseError(MessageId::SyntaxError);
     }
     ArgumentList arguments;
-    parseArguments(arguments);
+    reader.parseArguments(arguments);
     symbol->expandMacro(replacement, arguments);
     return true;
   }
@@ -107,33 +118,9 @@ void Preprocessor::expandRange(const Range &range, TokenVector &tokens) {
   tokens = std::move(expander.output());
 }
 
-bool Preprocessor::callReplacement(Symbol *symbol, TokenVector &replacement) {
-  switch (symbol->getKind()) {
-  case SymbolKind::Predefined:
-  case SymbolKind::ObjectMacro:
-    symbol->getTokens(replacement);
-    return true;
-  case SymbolKind::FunctionMacro: {
-    // In the Text a function-like name must be followed by its arguments.
-    const Token *look = nextNonBlank();
-    if (look == nullptr || !look->is(TokenKind::LeftParen)) {
-      if (look != nullptr && look->is(TokenKind::Newline))
-        unget(look); // the line's end stays for the recovery
-      raiseError(MessageId::SyntaxError);
-    }
-    ArgumentList arguments;
-    parseArguments(arguments);
-    symbol->expandMacro(replacement, arguments);
-    return true;
-  }
-  default:
-    return false;
-  }
-}
-
 void Preprocessor::expandCall(Symbol *symbol) {
   TokenVector replacement;
-  if (!callReplacement(symbol, replacement))
+  if (!macroReplacement(*this, symbol, replacement, true))
     return;
   input_->cursorPosition(end_);
   if (simpleHistory())
@@ -162,18 +149,12 @@ class Preprocessor::TextRescan {
 public:
   TextRescan(Preprocessor &processor)
       : processor_(processor), lineReader_(*processor.input_), text_(processor.input_->text()),
-        line_(processor.mark_.line) {}
-  ~TextRescan() {
-    while (!symbols_.empty()) {
-      processor_.activeMacros().remove(symbols_.back());
-      symbols_.pop_back();
-    }
-    processor_.input_ = &lineReader_;
-  }
+        line_(processor.mark_.line), active_(processor.activeMacros()) {}
+  ~TextRescan() { processor_.input_ = &lineReader_; }
   TextRescan(const TextRescan &) = delete;
   TextRescan &operator=(const TextRescan &) = delete;
 
-  bool empty() const { return symbols_.empty(); }
+  bool empty() const { return active_.empty(); }
 
   // Replaces the call from `mark_` to `end_` and makes its replacement the
   // one read, with the symbol active.
@@ -181,8 +162,7 @@ public:
     const Range call(processor_.mark_, processor_.end_);
     if (reader_ != nullptr)
       resume_.push_back({fromLineEnd(call.end), fromLineEnd(reader_->range().end)});
-    processor_.activeMacros().add(symbol);
-    symbols_.push_back(symbol);
+    active_.push(symbol);
     reader_.reset();
     // Registered before the edit, the reader's range follows the edit and
     // covers exactly the replacement afterwards.
@@ -201,8 +181,7 @@ public:
   // The innermost replacement is done: its symbol leaves the active table and
   // the enclosing replacement is read on from where its call ended.
   void leave() {
-    processor_.activeMacros().remove(symbols_.back());
-    symbols_.pop_back();
+    active_.pop();
     reader_.reset();
     if (resume_.empty()) {
       processor_.input_ = &lineReader_;
@@ -232,7 +211,7 @@ private:
   TextReference &lineReader_;
   Text &text_;
   const int32_t line_;
-  std::vector<Symbol *> symbols_;
+  ActiveMacroStack active_;
   std::vector<Resume> resume_;
   std::unique_ptr<TextReference> reader_;
 };
@@ -252,7 +231,7 @@ void Preprocessor::replaceCallAndRescan(Symbol *symbol, const TokenVector &repla
         continue;
       input_->previousPosition(mark_);
       TokenVector tokens;
-      if (!callReplacement(called, tokens))
+      if (!macroReplacement(*this, called, tokens, true))
         continue;
       input_->cursorPosition(end_);
       rescan.enter(called, tokens);

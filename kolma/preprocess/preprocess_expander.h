@@ -55,6 +55,14 @@ private:
   bool replacementOf(Symbol *symbol, TokenVector &replacement);
 };
 
+// Appends the replacement of a call of the '#' macro whose name was just
+// read from `reader`; false, with nothing appended, for a kind that is not a
+// '#' macro, and for a function-like name without '(' unless arguments are
+// required (in the Text a function-like name must be followed by its
+// arguments: Error 240).
+bool macroReplacement(ParsingFramework &reader, Symbol *symbol, TokenVector &replacement,
+                      bool argumentsRequired);
+
 // Whether a token vector holds an identifier: only then can rescanning it
 // change anything.
 bool holdsIdentifier(const TokenVector &tokens);

@@ -94,9 +94,6 @@ private:
   void processPlainLine(const Token *first);
   // Replaces the call of the symbol at `mark_` in the Text.
   void expandCall(Symbol *symbol);
-  // The replacement of the call whose name was just read (its arguments are
-  // read here); false for a symbol that is not a '#' macro.
-  bool callReplacement(Symbol *symbol, TokenVector &replacement);
   void replaceCallByExpansion(Symbol *symbol, TokenVector replacement);
   void replaceCallAndRescan(Symbol *symbol, const TokenVector &replacement);
 

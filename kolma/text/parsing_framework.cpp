@@ -210,8 +210,7 @@ bool OffsetBaseParser::split(TokenVector &offset, TokenVector &base) {
       }
     }
   } catch (const RaisedMessage &raised) {
-    const MessageKind kind = raised.message->kind();
-    if (kind != MessageKind::Warning && kind != MessageKind::Error)
+    if (raised.endsRun())
       throw;
     return false;
   }

@@ -308,3 +308,42 @@ TEST_F(ArchitectureTest, TypeOfWalksOperatorsInNameOrder) {
 
 } // namespace
 } // namespace kolma::test
+
+namespace kolma::test {
+namespace {
+
+// A stream whose reading fails with the message given: the trial parse of
+// an operator call may give up on a syntax error, never on a message that
+// ends the run.
+class FailingStream : public TokenStream {
+public:
+  explicit FailingStream(MessageKind kind) : kind_(kind) {}
+  void reset() override {}
+  const Token *next() override {
+    if (kind_ == MessageKind::Internal)
+      raiseInternal("architecture_test", 1);
+    if (kind_ == MessageKind::Fatal)
+      raiseFatal(MessageId::OutOfMemory);
+    raiseError(MessageId::SyntaxError);
+  }
+  void unget(const Token *) override {}
+
+private:
+  MessageKind kind_;
+};
+
+TEST_F(ArchitectureTest, OperatorTrialParseLetsFatalAndInternalMessagesPass) {
+  const OperatorSpec spec{"sizeof", 1, 1, 1};
+  for (const MessageKind kind : {MessageKind::Error, MessageKind::Fatal, MessageKind::Internal}) {
+    FailingStream stream(kind);
+    Architecture::OperatorParser parser(stream);
+    const std::optional<MessageKind> raised = raisedKind([&] { parser.parse(spec); });
+    if (kind == MessageKind::Error)
+      EXPECT_EQ(raised, std::nullopt);
+    else
+      EXPECT_EQ(raised, kind);
+  }
+}
+
+} // namespace
+} // namespace kolma::test
