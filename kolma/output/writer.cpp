@@ -11,6 +11,7 @@
 // line of the main source.
 #include "output/writer.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "base/banner.h"
@@ -22,6 +23,8 @@ namespace kolma {
 namespace {
 
 constexpr size_t kOutputBufferSize = 256 * 1024;
+// Added to the output file's name while it is being written.
+constexpr char kPartSuffix[] = ".part";
 
 // Empty: no token, or the line end first.
 bool isEmptyLine(const LineBuffer &line) {
@@ -38,16 +41,33 @@ AssemblerWriter::AssemblerWriter(std::string fileName, bool debug)
   out_.rdbuf()->pubsetbuf(buffer_.get(), kOutputBufferSize);
 }
 
+// A file still open here was not completed: its partial copy goes.
 AssemblerWriter::~AssemblerWriter() {
-  if (out_.is_open())
+  if (out_.is_open()) {
     out_.close();
+    std::remove(partName_.c_str());
+  }
 }
 
+// The lines go to a file beside the final one, which appears only when the
+// whole file is written: an earlier output stays intact until then.
 void AssemblerWriter::open(const std::string &name) {
+  partName_ = name + kPartSuffix;
   if (name.size() <= kMaxOpenedNameLength)
-    out_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
+    out_.open(partName_, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out_.is_open())
     raiseFatal(MessageId::CannotOpenOutputFile, name);
+  finalName_ = name;
+}
+
+void AssemblerWriter::commit() {
+  out_.flush();
+  const bool written = static_cast<bool>(out_);
+  out_.close();
+  if (!written || out_.fail() || std::rename(partName_.c_str(), finalName_.c_str()) != 0) {
+    std::remove(partName_.c_str());
+    raiseFatal(MessageId::CannotOpenOutputFile, finalName_);
+  }
 }
 
 void AssemblerWriter::write(Text &text) {
@@ -69,7 +89,7 @@ void AssemblerWriter::write(Text &text) {
   }
   if (debug && debugInfo.currentFile() != nullptr)
     debugInfo.finish();
-  out_.close();
+  commit();
 }
 
 DebugInfoWriter::~DebugInfoWriter() = default;

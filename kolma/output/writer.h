@@ -41,6 +41,12 @@ public:
   void open(const std::string &name) override;
 
 private:
+  // Closes the file and gives it its final name; a failed write or rename
+  // raises Fatal 004 and leaves no file behind.
+  void commit();
+
+  std::string partName_;
+  std::string finalName_;
   std::string fileName_;
   bool debug_;
   std::unique_ptr<char[]> buffer_;
