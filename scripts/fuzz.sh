@@ -4,15 +4,18 @@
 # leak or hang makes libFuzzer exit non-zero, and so this script; the input
 # that caused it is kept in build-fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds]   (default 60; also FUZZ_SECONDS)
-# KOLMA_WERROR=ON in the environment makes warnings errors.
+# KOLMA_WERROR=ON (or OFF) in the environment sets -DKOLMA_WERROR: warnings are errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 "$root/scripts/deps.sh"
 dir="$root/build-fuzz"
-CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKOLMA_FUZZ=ON -DKOLMA_BUILD_TESTS=OFF -DKOLMA_BUILD_BENCH=OFF \
-  -DKOLMA_WERROR="${KOLMA_WERROR:-OFF}"
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLMA_FUZZ=ON -DKOLMA_BUILD_TESTS=OFF
+       -DKOLMA_BUILD_BENCH=OFF)
+if [ -n "${KOLMA_WERROR:-}" ]; then
+  flags+=(-DKOLMA_WERROR="$KOLMA_WERROR")
+fi
+CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
 cmake --build "$dir" --target kolma_fuzz
 
 # The run adds inputs to its corpus: work on a fresh copy, never on fuzz/corpus.
