@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build, the tests, the fuzzer (clang with its
+# libFuzzer runtime) and the format check need, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libgtest-dev llvm-14-tools python3)
+packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev llvm-14-tools python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

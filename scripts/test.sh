@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (unit and behaviour) through CTest.
 # Usage: scripts/test.sh [--sanitize]   (--sanitize: ASan+UBSan build in build-asan/)
+# KOLMA_WERROR=ON (or OFF) in the environment sets -DKOLMA_WERROR: warnings are errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -9,6 +10,9 @@ flags=(-DKOLMA_BUILD_TESTS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$root/build-asan"
   flags=(-DKOLMA_BUILD_TESTS=ON -DKOLMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKOLMA_BUILD_BENCH=OFF)
+fi
+if [ -n "${KOLMA_WERROR:-}" ]; then
+  flags+=(-DKOLMA_WERROR="$KOLMA_WERROR")
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
 cmake --build "$dir"

@@ -15,6 +15,13 @@ namespace {
 
 using Symbols = std::vector<std::pair<std::string, std::string>>;
 
+// prefix followed by the decimal number. Built by appending: g++ 12 warns
+// (-Wrestrict, a false positive) on "r" + std::to_string(i) in optimized builds.
+std::string numbered(std::string prefix, int number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 Symbols ciscSymbols(const std::string &cpuSymbol) {
   return {{"__TRUE__", "1"},    {"__FALSE__", "0"},    {"__NULL__", "0"},
           {"__SIGNED__", "1"},  {"__UNSIGNED__", "2"}, {"__NUMBER__", "1"},
@@ -24,7 +31,7 @@ Symbols ciscSymbols(const std::string &cpuSymbol) {
 Symbols riscSymbols(const std::string &cpuSymbol) {
   Symbols symbols;
   for (int i = 0; i <= 31; ++i)
-    symbols.emplace_back("__R" + std::to_string(i) + "__", std::to_string(i));
+    symbols.emplace_back(numbered("__R", i) + "__", std::to_string(i));
   const Symbols rest = {{"__GP__", "28"},      {"__SP__", "29"},      {"__FP__", "30"},
                         {"__RA__", "31"},      {"__TRUE__", "1"},     {"__FALSE__", "0"},
                         {"__NULL__", "0"},     {"__ISA16__", "1"},    {"__ISA32__", "2"},
@@ -182,10 +189,10 @@ TEST_F(CpuTest, BuiltInAvailabilityAndTypeCodes) {
 TEST_F(CpuTest, ClassicRegisterNames) {
   Architecture &arch = build({"-T", "16A"});
   for (int i = 0; i <= 31; ++i) {
-    const std::string name = "r" + std::to_string(i);
+    const std::string name = numbered("r", i);
     EXPECT_EQ(arch.registerNumber(name), i) << name;
-    EXPECT_EQ(arch.registerNumber("R" + std::to_string(i)), i) << name;
-    EXPECT_FALSE(arch.isRegister("$" + std::to_string(i))) << name;
+    EXPECT_EQ(arch.registerNumber(numbered("R", i)), i) << name;
+    EXPECT_FALSE(arch.isRegister(numbered("$", i))) << name;
     // Numbers name their rN register, never an alias.
     EXPECT_EQ(arch.registerNames().at(i), name);
   }
@@ -200,10 +207,10 @@ TEST_F(CpuTest, ClassicRegisterNames) {
 TEST_F(CpuTest, NewRegisterNameNotation) {
   Architecture &arch = build({"-T", "6S", "--new-regname-notation"});
   for (int i = 0; i <= 31; ++i) {
-    const std::string name = "$" + std::to_string(i);
+    const std::string name = numbered("$", i);
     EXPECT_EQ(arch.registerNumber(name), i) << name;
-    EXPECT_FALSE(arch.isRegister("r" + std::to_string(i))) << name;
-    EXPECT_FALSE(arch.isRegister("R" + std::to_string(i))) << name;
+    EXPECT_FALSE(arch.isRegister(numbered("r", i))) << name;
+    EXPECT_FALSE(arch.isRegister(numbered("R", i))) << name;
     EXPECT_EQ(arch.registerNames().at(i), name);
   }
   const std::vector<std::pair<std::string, int32_t>> aliases = {
@@ -233,7 +240,7 @@ TEST_F(CpuTest, DelaySlotBranches) {
   std::vector<std::string> coprocessor;
   for (const char *condition : {"f", "fl", "t", "tl"})
     for (int unit = 0; unit <= 3; ++unit)
-      coprocessor.push_back("bc" + std::to_string(unit) + condition);
+      coprocessor.push_back(numbered("bc", unit) + condition);
 
   struct Case {
     std::string tValue;

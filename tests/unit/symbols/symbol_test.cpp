@@ -15,6 +15,13 @@ using testing::raisedBy;
 using testing::textOf;
 using testing::tokensOf;
 
+// prefix followed by the decimal number. Built by appending: g++ 12 warns
+// (-Wrestrict, a false positive) on "p" + std::to_string(i) in optimized builds.
+std::string numbered(std::string prefix, int number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 class SymbolTest : public ::testing::Test {
 protected:
   void SetUp() override { setExpansionNumber(0); }
@@ -26,7 +33,7 @@ protected:
   static std::vector<Symbol *> parameters(int count) {
     std::vector<Symbol *> symbols;
     for (int i = 0; i < count; ++i)
-      symbols.push_back(makeParameter("p" + std::to_string(i), i));
+      symbols.push_back(makeParameter(numbered("p", i), i));
     return symbols;
   }
 
@@ -85,7 +92,7 @@ TEST_F(SymbolTest, BodyFormSetHoldsExactlyOneDefinition) {
 TEST_F(SymbolTest, ParameterAndLocalLimits) {
   std::vector<std::string> names;
   for (int i = 0; i < 127; ++i)
-    names.push_back("a" + std::to_string(i));
+    names.push_back(numbered("a", i));
   EXPECT_EQ(makePreprocessFunction("F", names, {})->getParameterCount(), 127);
   names.push_back("last");
   expectRaises(MessageId::TooManyDefineParameters, [&] { makePreprocessFunction("G", names, {}); });
@@ -97,7 +104,7 @@ TEST_F(SymbolTest, ParameterAndLocalLimits) {
   auto withLocals = [](int count) {
     std::vector<Symbol *> symbols = parameters(3);
     for (int i = 0; i < count; ++i)
-      symbols.push_back(makeLocal("L" + std::to_string(i)));
+      symbols.push_back(makeLocal(numbered("L", i)));
     return symbols;
   };
   EXPECT_EQ(makeFunction("K", SymbolKind::Macro, withLocals(64), {})->getParameterCount(), 3);
