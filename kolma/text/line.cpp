@@ -15,7 +15,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
-#include "text/text.h"
+#include "text/line.h"
 
 namespace kolma {
 

@@ -7,6 +7,8 @@
 // position at or before os is untouched. So with (2, 3)..(2, 5) replaced by
 // (2, 3)..(2, 4): (2, 7) -> (2, 6), (3, 1) stays, (2, 4) becomes invalid.
 #include "base/error.h"
+#include "text/position.h"
+
 #include "text/text.h"
 
 namespace kolma {

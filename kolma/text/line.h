@@ -1,0 +1,225 @@
+// The lines of a run: each a run of interned tokens with where it came from
+// and what it replaced, and the builder that splits a token stream into
+// lines.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "text/source_file.h"
+#include "text/token.h"
+#include "text/token_stream.h"
+
+namespace kolma {
+
+// A read-only run of lines (a line's history), valid as long as the line
+// that holds it is not edited.
+class LineList {
+public:
+  using value_type = LineBuffer *;
+  using const_iterator = LineBuffer *const *;
+  using iterator = const_iterator;
+
+  LineList() = default;
+  LineList(LineBuffer *const *data, size_t size) : data_(data), size_(size) {}
+
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  LineBuffer *front() const { return data_[0]; }
+  LineBuffer *operator[](size_t index) const { return data_[index]; }
+
+  friend bool operator==(const LineList &list, const std::vector<LineBuffer *> &lines) {
+    return std::equal(list.begin(), list.end(), lines.begin(), lines.end());
+  }
+
+private:
+  LineBuffer *const *data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// One line of a Text: its tokens (a complete line ends with a newline
+// token), where it came from and what it replaced. Created by create() and
+// owned by a global registry until clearLines(), so lines referenced from
+// texts, histories and messages live for the whole run. A history of one
+// line (every blanked directive line and most replacements) is held in the
+// line itself; the rarely used parts (a longer history, override, notes,
+// origin) live in a side record allocated only when one of them is set, to
+// keep the many plain and edited lines small. The tokens are a run in the
+// line registry's token arena: setting them copies them there, and they are
+// released with the lines.
+class LineBuffer final : public TokenStream, public MessageLine {
+public:
+  using Tokens = std::span<const Token *const>;
+
+  static LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber);
+
+  LineBuffer(SourceFile *file, int32_t depth, int32_t lineNumber)
+      : lineNumber_(lineNumber), depth_(depth), file_(file) {}
+  LineBuffer(const LineBuffer &) = delete;
+  LineBuffer &operator=(const LineBuffer &) = delete;
+  ~LineBuffer() override;
+
+  SourceFile *file() const { return file_; }
+  // Expansion depth: 0 for lines read from a file, d + 1 for a line made by
+  // replacing a line of depth d.
+  int32_t depth() const { return depth_; }
+  // The physical line number in the file (1-based); 0 for prologue lines.
+  int32_t lineNumber() const override { return lineNumber_; }
+  // Characters of the code without newline, trailing blanks and end comment.
+  int32_t sourceLength() const { return sourceLength_; }
+  void setSourceLength(int32_t length) { sourceLength_ = length; }
+
+  // The ";" comment that ends the line (kept outside the token vector).
+  const Token *endComment() const { return endComment_; }
+  // A null token is ignored; a token not of kind 39 is an internal error.
+  void setEndComment(const Token *token);
+
+  // The lines this line replaced.
+  LineList history() const;
+  // Descends through the first history entries to a line without history
+  // and appends the line there / sets its history (setHistoryLine: to the
+  // one line, with no vector made).
+  void addHistory(LineBuffer *line);
+  void setHistory(std::vector<LineBuffer *> lines);
+  void setHistoryLine(LineBuffer *line);
+
+  bool hasOverride() const;
+  // The #line override; only meaningful when hasOverride().
+  const LineOverride &overrideData() const;
+  void setOverride(int32_t lineNumber, std::string fileName);
+
+  // Texts shown after the line in the listing (attached messages among them).
+  const std::vector<std::string> &notes() const;
+  void addNote(std::string note);
+
+  // The line this one was cloned from, or null.
+  LineBuffer *origin() const;
+  bool listed() const { return listed_; }
+  void setListed() { listed_ = true; }
+
+  // Reading the tokens as a stream.
+  void reset() override { readIndex_ = 0; }
+  const Token *next() override { return readIndex_ < size_ ? tokens_[readIndex_++] : nullptr; }
+  // Only the token just taken can be given back (internal error otherwise).
+  void unget(const Token *token) override;
+
+  Tokens tokens() const { return {tokens_, size_}; }
+  const Token *at(size_t index) const { return index < size_ ? tokens_[index] : nullptr; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Replaces the tokens by a copy of `tokens`.
+  void setTokens(Tokens tokens);
+  // Replaces the tokens by prefix + middle + suffix (any of them may be this
+  // line's own tokens).
+  void setTokens(Tokens prefix, Tokens middle, Tokens suffix);
+
+  // The characters of the tokens except newlines.
+  int32_t tokenLength() const;
+  // The characters of the tokens plus the end comment.
+  int32_t length() const;
+
+  // The concatenated token texts, with the end comment placed before the
+  // final line feed.
+  std::string text() const;
+  void appendText(std::string &out) const;
+  // text() for lines with a positive number, else empty.
+  std::string sourceText() const;
+  // The list-file prefix: number, include level and expansion marks.
+  std::string listingPrefix() const;
+  std::string listingText() const;
+  // The history's full listings, this line's listing text, the notes.
+  std::string fullListing() const;
+  void appendFullListing(std::string &out) const;
+
+  // A copy with depth + 1 whose origin is this line.
+  LineBuffer *clone() const;
+
+  // MessageLine.
+  const void *sourceFileIdentity() const override { return file_; }
+  std::string displayFileName() const override;
+  bool lineOverride(std::string &fileName, int32_t &number) const override;
+  void attachMessage(const std::string &text) override { addNote(text); }
+
+private:
+  struct Extras {
+    std::vector<LineBuffer *> history;
+    std::vector<std::string> notes;
+    LineOverride override;
+    bool hasOverride = false;
+    LineBuffer *origin = nullptr;
+  };
+  // The side record, created on first use; a one-line history moves into it.
+  Extras &extras();
+  bool hasExtras() const { return (reinterpret_cast<uintptr_t>(side_) & 1) != 0; }
+  Extras *extrasOrNull() const {
+    return hasExtras() ? reinterpret_cast<Extras *>(reinterpret_cast<uintptr_t>(side_) - 1)
+                       : nullptr;
+  }
+  // The history anchor's part of addHistory / setHistory.
+  void assignHistory(std::vector<LineBuffer *> lines);
+
+  const Token *const *tokens_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t readIndex_ = 0;
+  int32_t lineNumber_;
+  int32_t depth_;
+  int32_t sourceLength_ = 0;
+  bool listed_ = false;
+  SourceFile *file_;
+  const Token *endComment_ = nullptr;
+  // Null; the one line of the history; or, with the low bit set, the
+  // address of the side record this line owns (which then holds the
+  // whole history).
+  LineBuffer *side_ = nullptr;
+};
+
+// Destroys every LineBuffer (end of run).
+void clearLines();
+// The number of lines created so far (all of them live until clearLines).
+size_t createdLineCount();
+
+// Splits a token stream into lines.
+class LineBuilder {
+public:
+  LineBuilder(TokenStream &stream, SourceFile *file, int32_t depth)
+      : stream_(stream), file_(file), depth_(depth) {}
+
+  // Every line gets the number n instead of the stream's line count.
+  void useFixedLineNumber(int32_t number);
+  // A last line without a newline gets the shared newline token.
+  void terminateLastLine() { terminateLastLine_ = true; }
+  // Every line gets sourceLength n; lengths are not computed.
+  void inheritLength(int32_t length);
+
+  // Appends the lines of the stream to `lines`. ";" comments become end
+  // comments, other comments the shared blank token. The diagnostics'
+  // current line is each line while it is built and is restored at the end.
+  void build(std::vector<LineBuffer *> &lines);
+
+  // The sourceLength rule: token characters without newlines, less the
+  // blanks that end the code.
+  static int32_t computeSourceLength(const LineBuffer &line);
+
+private:
+  LineBuffer *startLine();
+  void finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines);
+
+  TokenStream &stream_;
+  SourceFile *file_;
+  int32_t depth_;
+  int32_t fixedLineNumber_ = 0;
+  int32_t inheritedLength_ = 0;
+  bool numberFromStream_ = true;
+  bool computeLengths_ = true;
+  bool terminateLastLine_ = false;
+  TokenVector scratch_;
+};
+
+} // namespace kolma
