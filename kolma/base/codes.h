@@ -1,10 +1,11 @@
 // The codes that the command line chooses and the layers below it use: the
 // character code of source files and the base of numbers that built-ins
-// write, and the longest file name the tools open.
+// write; and the conventions for the files kolma opens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kolma {
 
@@ -17,5 +18,9 @@ enum BaseCode : int32_t { BaseOctal = 0, BaseDecimal = 1, BaseHexadecimal = 2 };
 
 // File names longer than this are refused before a file is opened.
 inline constexpr size_t kMaxOpenedNameLength = 259;
+
+// The name an output file is written under until it is complete and
+// renamed to its final name, so that no reader ever sees half a file.
+inline std::string partFileName(const std::string &name) { return name + ".part"; }
 
 } // namespace kolma

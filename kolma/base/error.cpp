@@ -1,6 +1,7 @@
 #include "base/error.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <iterator>
 
@@ -175,9 +176,12 @@ void reportMessage(Message *message) {
 
 void clearMessages() { registry().clear(); }
 
+// An error file still open here was not completed: its partial copy goes.
 MessageManager::~MessageManager() {
-  if (errorFile_.is_open())
+  if (errorFile_.is_open()) {
     errorFile_.close();
+    std::remove(partFileName(errorFileName_).c_str());
+  }
 }
 
 void MessageManager::record(Message *message) {
@@ -247,9 +251,10 @@ void MessageManager::openErrorFile(const std::string &fileName, const std::strin
     raiseInternal("error", 6);
   if (fileName.size() > kMaxOpenedNameLength)
     raiseFatal(MessageId::CannotOpenErrorFile, fileName);
-  errorFile_.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+  errorFile_.open(partFileName(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
   if (!errorFile_.is_open())
     raiseFatal(MessageId::CannotOpenErrorFile, fileName);
+  errorFileName_ = fileName;
   errorFile_ << programPath << " ERROR/WARNING MESSAGE " << fileName << " "
              << platform::localTimeText() << "\n\n"
              << kBannerTitle << "\n"
@@ -313,7 +318,17 @@ void MessageManager::closeErrorFile() {
   if (errorCount_ + warningCount_ > 0)
     errorFile_ << "\n";
   errorFile_ << "END OF MESSAGE\n";
+  errorFile_.flush();
+  const bool written = static_cast<bool>(errorFile_);
   errorFile_.close();
+  const std::string part = partFileName(errorFileName_);
+  if (!written || errorFile_.fail() || std::rename(part.c_str(), errorFileName_.c_str()) != 0) {
+    std::remove(part.c_str());
+    Message *failure = makeFatal(MessageId::CannotOpenErrorFile, errorFileName_);
+    std::cerr << format(*failure);
+    std::cerr.flush();
+    exitStatus_ = std::max(exitStatus_, static_cast<int32_t>(MessageKind::Fatal));
+  }
 }
 
 MessageManager &messageManager() {

@@ -172,6 +172,9 @@ public:
   void collect(std::string &text) const;
   std::string takeUnattachedText();
 
+  // The error file is written beside its final name and takes that name
+  // when it is closed complete; a failed write or rename is reported on
+  // standard error as Fatal 005 and makes the exit status 3.
   void openErrorFile(const std::string &fileName, const std::string &programPath);
   bool errorFileOpen() const { return errorFile_.is_open(); }
   // Sorts, prints (error file or standard error) and empties the list.
@@ -183,6 +186,7 @@ private:
 
   std::vector<Message *> messages_;
   std::ofstream errorFile_;
+  std::string errorFileName_;
   std::string messageFileName_;
   int32_t errorCount_ = 0;
   int32_t warningCount_ = 0;

@@ -23,8 +23,6 @@ namespace kolma {
 namespace {
 
 constexpr size_t kOutputBufferSize = 256 * 1024;
-// Added to the output file's name while it is being written.
-constexpr char kPartSuffix[] = ".part";
 
 // Empty: no token, or the line end first.
 bool isEmptyLine(const LineBuffer &line) {
@@ -52,7 +50,7 @@ AssemblerWriter::~AssemblerWriter() {
 // The lines go to a file beside the final one, which appears only when the
 // whole file is written: an earlier output stays intact until then.
 void AssemblerWriter::open(const std::string &name) {
-  partName_ = name + kPartSuffix;
+  partName_ = partFileName(name);
   if (name.size() <= kMaxOpenedNameLength)
     out_.open(partName_, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out_.is_open())
