@@ -1,0 +1,289 @@
+// The built-in functions of the macro processor: one table from keyword to
+// handler, one short handler per function or family of functions.
+//
+// The expander meets "?keyword" and calls runBuiltin with the keyword; the
+// arguments are still unread. runBuiltin finds the keyword's row, refuses
+// a CPU-specific function the current CPU lacks (Error 341), and lets the
+// row's handler read its arguments and build the replacement:
+//
+//     mov r1, ?eval(4*(1+2))       row eval: every CPU has it
+//             ^^^^^^^^^^^^^^       handler reads "(4*(1+2))", evaluates
+//     mov r1, 12                   it through the host, returns 12
+//
+// Arguments come in three shapes. A value is evaluated (the host expands it
+// first). A text is expanded to text: a string literal stands for its
+// content, so "a,b" is one argument and "?N" is expanded inside. A list
+// (?substr, the comparisons) is split at commas outside parentheses and
+// must have exactly its number of arguments. A few results:
+//
+//     ?len( ab )            4 (blanks count)     ?chop( ab )    ab
+//     ?substr(abcdef, 2, 3) cde                  ?num(255)      0xff (base 16)
+//     ?eqs(abc, abc )       1 (each side loses one blank run at each end)
+//     ?msg_stderr "n=?N"    prints n=5, records it, leaves one blank
+//
+// The handlers report nothing themselves except warnings (540, 620); an
+// error is raised, and the expander's line handling reports it and
+// abandons the line.
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "arch/architecture.h"
+#include "base/error.h"
+#include "macro/builtin_host.h"
+#include "text/token_stream.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr std::string_view kModule = "builtins";
+
+// One reference being replaced: the keyword just read, the reader of the
+// tokens after it and the host that expands and evaluates.
+struct BuiltinCall {
+  MacroWord keyword;
+  ParsingFramework &reader;
+  BuiltinHost &host;
+};
+
+using BuiltinHandler = TokenVector (*)(BuiltinCall &call);
+
+// ---- argument readers and result makers
+
+// "(tokens)": the raw tokens up to the matching ')', blanks and commas
+// included. Blanks may stand between the keyword and '('.
+TokenVector readParenthesized(ParsingFramework &reader) {
+  reader.expectNonBlank(TokenKind::LeftParen);
+  TokenVector tokens;
+  reader.collectUntilClose(tokens);
+  return tokens;
+}
+
+// "(a, b, ...)": exactly `count` comma-separated arguments (Error 240
+// otherwise); commas inside nested parentheses or a string literal do not
+// separate.
+ArgumentList readArgumentList(ParsingFramework &reader, size_t count) {
+  reader.expectNonBlank(TokenKind::LeftParen);
+  ArgumentList arguments;
+  reader.parseArguments(arguments);
+  if (arguments.size() != count)
+    raiseError(MessageId::SyntaxError);
+  return arguments;
+}
+
+// The argument as text (BuiltinHost::expandToText) and its tokens.
+struct TextArgument {
+  std::string text;
+  TokenVector tokens;
+};
+
+TextArgument textArgument(BuiltinHost &host, const TokenVector &argument) {
+  TextArgument result;
+  result.text = host.expandToText(argument, result.tokens);
+  return result;
+}
+
+// The tokens without one leading and one trailing blank run.
+TokenVector withoutEdgeBlanks(const TokenVector &tokens) {
+  auto first = tokens.begin();
+  auto last = tokens.end();
+  while (first != last && (*first)->is(TokenKind::Blank))
+    ++first;
+  while (first != last && (*(last - 1))->is(TokenKind::Blank))
+    --last;
+  return TokenVector(first, last);
+}
+
+std::string concatenate(const TokenVector &tokens) {
+  std::string text;
+  for (const Token *token : tokens)
+    text += token->text();
+  return text;
+}
+
+// Text cut into tokens again (single-byte rules: the host does not tell the
+// character code).
+TokenVector tokensOfText(std::string_view text) { return scanTokens(text, CodeSingleByte); }
+
+// One decimal number token (Warning 540 when the value needs more than 32
+// bits).
+TokenVector decimalResult(int64_t value) { return {makeNumber(value, BaseDecimal)}; }
+
+// ---- numbers, strings and messages
+
+// The errors of a number or an expression (Errors 241 to 246), which
+// ?num turns into a warning.
+bool isExpressionError(const Message &message) {
+  const auto index = message.index();
+  return message.kind() == MessageKind::Error &&
+         index >= static_cast<int32_t>(MessageId::InvalidNumber) &&
+         index <= static_cast<int32_t>(MessageId::IllegalExpression);
+}
+
+// A ?substr position or length: negative or beyond 32 bits is Error 246.
+int64_t substringBound(BuiltinHost &host, const TokenVector &argument) {
+  const int64_t value = host.evaluate(argument);
+  if (value < 0 || value > 4294967295LL)
+    raiseError(MessageId::IllegalExpression);
+  return value;
+}
+
+// A compared text loses one blank run at each end, so that ?eqs(a, a)
+// compares "a" with "a" and not with " a"; blanks inside still count.
+std::string comparedText(BuiltinHost &host, const TokenVector &argument) {
+  return concatenate(withoutEdgeBlanks(textArgument(host, argument).tokens));
+}
+
+bool relationHolds(MacroWord keyword, int order) {
+  switch (keyword) {
+  case MacroWord::Eqs:
+    return order == 0;
+  case MacroWord::Nes:
+    return order != 0;
+  case MacroWord::Lts:
+    return order < 0;
+  case MacroWord::Les:
+    return order <= 0;
+  case MacroWord::Gts:
+    return order > 0;
+  case MacroWord::Ges:
+    return order >= 0;
+  default:
+    raiseInternal(kModule, 2);
+  }
+}
+
+TokenVector evalBuiltin(BuiltinCall &call) {
+  return decimalResult(call.host.evaluate(readParenthesized(call.reader)));
+}
+
+TokenVector numBuiltin(BuiltinCall &call) {
+  const TokenVector argument = readParenthesized(call.reader);
+  int64_t value = 0;
+  try {
+    value = call.host.evaluate(argument);
+  } catch (const RaisedMessage &raised) {
+    if (!isExpressionError(*raised.message))
+      throw;
+    reportMessage(makeWarning(MessageId::IllegalNumArgument));
+  }
+  return {makeNumber(value, call.host.numberBase())};
+}
+
+TokenVector lenBuiltin(BuiltinCall &call) {
+  const TextArgument argument = textArgument(call.host, readParenthesized(call.reader));
+  return decimalResult(static_cast<int64_t>(argument.text.size()));
+}
+
+TokenVector chopBuiltin(BuiltinCall &call) {
+  return withoutEdgeBlanks(textArgument(call.host, readParenthesized(call.reader)).tokens);
+}
+
+TokenVector substrBuiltin(BuiltinCall &call) {
+  const ArgumentList arguments = readArgumentList(call.reader, 3);
+  const std::string text = textArgument(call.host, arguments[0]).text;
+  const int64_t start = substringBound(call.host, arguments[1]);
+  const int64_t length = substringBound(call.host, arguments[2]);
+  if (static_cast<uint64_t>(start) >= text.size() || length == 0)
+    return {};
+  return tokensOfText(
+      std::string_view(text).substr(static_cast<size_t>(start), static_cast<size_t>(length)));
+}
+
+TokenVector compareBuiltin(BuiltinCall &call) {
+  const ArgumentList arguments = readArgumentList(call.reader, 2);
+  const std::string left = comparedText(call.host, arguments[0]);
+  const std::string right = comparedText(call.host, arguments[1]);
+  // std::string compares bytes as unsigned values, a shorter prefix first.
+  const int order = left.compare(right);
+  return decimalResult(relationHolds(call.keyword, order) ? 1 : 0);
+}
+
+TokenVector messageBuiltin(BuiltinCall &call) {
+  const Token *literal = call.reader.expectNonBlank(TokenKind::String);
+  // A lone string literal expands to its content, cut into tokens and
+  // expanded: exactly the message text, and the host cuts it with the
+  // run's character code.
+  TokenVector unused;
+  const std::string text = call.host.expandToText({literal}, unused);
+  if (call.keyword == MacroWord::MsgStdout) {
+    std::cout << text << '\n' << std::flush;
+  } else {
+    std::cerr << text << '\n' << std::flush;
+    // Also recorded, so that the text reaches the error file of -e.
+    reportMessage(makeUserMessage(text));
+  }
+  return {blankToken()};
+}
+
+// ---- the table
+
+using Availability = bool (Architecture::*)() const;
+
+struct BuiltinEntry {
+  MacroWord keyword;
+  std::string_view name;
+  // The CPU description's answer to "may this function be used?"; null for
+  // the functions every CPU has.
+  Availability available;
+  BuiltinHandler handler;
+};
+
+constexpr BuiltinEntry kBuiltins[] = {
+    {MacroWord::Eval, "eval", nullptr, evalBuiltin},
+    {MacroWord::Num, "num", nullptr, numBuiltin},
+    {MacroWord::Len, "len", nullptr, lenBuiltin},
+    {MacroWord::Chop, "chop", nullptr, chopBuiltin},
+    {MacroWord::Substr, "substr", nullptr, substrBuiltin},
+    {MacroWord::Eqs, "eqs", nullptr, compareBuiltin},
+    {MacroWord::Nes, "nes", nullptr, compareBuiltin},
+    {MacroWord::Lts, "lts", nullptr, compareBuiltin},
+    {MacroWord::Les, "les", nullptr, compareBuiltin},
+    {MacroWord::Gts, "gts", nullptr, compareBuiltin},
+    {MacroWord::Ges, "ges", nullptr, compareBuiltin},
+    {MacroWord::MsgStdout, "msg_stdout", nullptr, messageBuiltin},
+    {MacroWord::MsgStderr, "msg_stderr", nullptr, messageBuiltin},
+};
+
+const BuiltinEntry *findBuiltin(MacroWord keyword) {
+  for (const BuiltinEntry &entry : kBuiltins)
+    if (entry.keyword == keyword)
+      return &entry;
+  return nullptr;
+}
+
+struct KeywordRow {
+  MacroWord keyword;
+  std::string_view text;
+};
+
+constexpr KeywordRow kKeywords[] = {
+#define KOLMA_MACRO_WORD(name, id, text) {MacroWord::name, text},
+#include "symbols/reserved_words.def"
+};
+
+// The keyword as the reserved-word list spells it (lower case).
+std::string keywordText(MacroWord keyword) {
+  for (const KeywordRow &row : kKeywords)
+    if (row.keyword == keyword)
+      return std::string(row.text);
+  raiseInternal(kModule, 1);
+}
+
+} // namespace
+
+TokenVector runBuiltin(MacroWord keyword, ParsingFramework &reader, BuiltinHost &host) {
+  const BuiltinEntry *entry = findBuiltin(keyword);
+  // A directive or a definition keyword cannot stand inside a line.
+  if (entry == nullptr)
+    raiseError(MessageId::MacroFunctionNotAtLineStart, keywordText(keyword));
+  // Checked before the arguments are read: on a CPU without the function
+  // its arguments mean nothing, so their errors would only mislead.
+  if (entry->available != nullptr && !(currentArchitecture().*entry->available)())
+    raiseError(MessageId::ArchitectureFunctionUnavailable, "?" + std::string(entry->name));
+  BuiltinCall call{keyword, reader, host};
+  return entry->handler(call);
+}
+
+} // namespace kolma
