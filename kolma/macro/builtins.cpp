@@ -6,9 +6,9 @@
 // a CPU-specific function the current CPU lacks (Error 341), and lets the
 // row's handler read its arguments and build the replacement:
 //
-//     mov r1, ?eval(4*(1+2))       row eval: every CPU has it
-//             ^^^^^^^^^^^^^^       handler reads "(4*(1+2))", evaluates
-//     mov r1, 12                   it through the host, returns 12
+//     mov r1, ?lo(0x12345678)      row lo: CPU must answer hasLo()
+//             ^^^^^^^^^^^^^^^      handler reads "(0x12345678)", evaluates
+//     mov r1, 22136                it through the host, returns 22136
 //
 // Arguments come in three shapes. A value is evaluated (the host expands it
 // first). A text is expanded to text: a string literal stands for its
@@ -20,6 +20,7 @@
 //     ?substr(abcdef, 2, 3) cde                  ?num(255)      0xff (base 16)
 //     ?eqs(abc, abc )       1 (each side loses one blank run at each end)
 //     ?msg_stderr "n=?N"    prints n=5, records it, leaves one blank
+//     ?typeof(r5)           2 on a RISC CPU, Error 341 on a CISC CPU
 //
 // The handlers report nothing themselves except warnings (540, 620); an
 // error is raised, and the expander's line handling reports it and
@@ -30,6 +31,7 @@
 
 #include "arch/architecture.h"
 #include "base/error.h"
+#include "expr/evaluator.h"
 #include "macro/builtin_host.h"
 #include "text/token_stream.h"
 
@@ -217,6 +219,69 @@ TokenVector messageBuiltin(BuiltinCall &call) {
   return {blankToken()};
 }
 
+// ---- questions to the CPU description
+
+// The operand of ?typeof, ?nextreg, ?regtype and ?operator_sign: the text
+// of the argument without one blank run at each end.
+TokenVector operandOf(BuiltinCall &call) {
+  return withoutEdgeBlanks(textArgument(call.host, readParenthesized(call.reader)).tokens);
+}
+
+TokenVector loBuiltin(BuiltinCall &call) {
+  return decimalResult(call.host.evaluate(readParenthesized(call.reader)) & 0xFFFF);
+}
+
+TokenVector hiBuiltin(BuiltinCall &call) {
+  return decimalResult((call.host.evaluate(readParenthesized(call.reader)) >> 16) & 0xFFFF);
+}
+
+TokenVector typeofBuiltin(BuiltinCall &call) {
+  return decimalResult(currentArchitecture().typeOf(operandOf(call)));
+}
+
+TokenVector memoryPartBuiltin(BuiltinCall &call) {
+  const TextArgument argument = textArgument(call.host, readParenthesized(call.reader));
+  TokenBuffer operand(argument.tokens);
+  OffsetBaseParser parser(operand);
+  TokenVector offset;
+  TokenVector base;
+  if (!parser.split(offset, base))
+    return argument.tokens;
+  // The part is already expanded text: it is evaluated as it stands rather
+  // than handed to the host, which would expand it a second time.
+  TokenBuffer part(call.keyword == MacroWord::Memoffset ? offset : base);
+  MacroprocessExpressionEvaluator evaluator(part);
+  return decimalResult(evaluator.evaluate());
+}
+
+TokenVector nextregBuiltin(BuiltinCall &call) {
+  const TokenVector operand = operandOf(call);
+  const std::string name = concatenate(operand);
+  const Architecture &cpu = currentArchitecture();
+  // Not a register: the name itself, with its tokens as they were.
+  if (!cpu.isRegister(name))
+    return operand;
+  std::string next;
+  cpu.nextRegister(name, next);
+  return tokensOfText(next);
+}
+
+TokenVector regtypeBuiltin(BuiltinCall &call) {
+  return decimalResult(currentArchitecture().registerNumber(concatenate(operandOf(call))));
+}
+
+TokenVector operatorSignBuiltin(BuiltinCall &call) {
+  return decimalResult(currentArchitecture().operatorSign(operandOf(call)));
+}
+
+TokenVector delayslotBuiltin(BuiltinCall &call) {
+  // The question is about the line before the reference inside a macro
+  // body; anywhere else it is refused.
+  if (!call.host.inMacroBody())
+    raiseError(MessageId::UnexpectedDelaySlot);
+  return decimalResult(call.host.previousIsBranch() ? 1 : 0);
+}
+
 // ---- the table
 
 using Availability = bool (Architecture::*)() const;
@@ -233,6 +298,8 @@ struct BuiltinEntry {
 constexpr BuiltinEntry kBuiltins[] = {
     {MacroWord::Eval, "eval", nullptr, evalBuiltin},
     {MacroWord::Num, "num", nullptr, numBuiltin},
+    {MacroWord::Lo, "lo", &Architecture::hasLo, loBuiltin},
+    {MacroWord::Hi, "hi", &Architecture::hasHi, hiBuiltin},
     {MacroWord::Len, "len", nullptr, lenBuiltin},
     {MacroWord::Chop, "chop", nullptr, chopBuiltin},
     {MacroWord::Substr, "substr", nullptr, substrBuiltin},
@@ -242,6 +309,13 @@ constexpr BuiltinEntry kBuiltins[] = {
     {MacroWord::Les, "les", nullptr, compareBuiltin},
     {MacroWord::Gts, "gts", nullptr, compareBuiltin},
     {MacroWord::Ges, "ges", nullptr, compareBuiltin},
+    {MacroWord::Typeof, "typeof", &Architecture::hasTypeOf, typeofBuiltin},
+    {MacroWord::Memoffset, "memoffset", &Architecture::hasMemOffset, memoryPartBuiltin},
+    {MacroWord::Membase, "membase", &Architecture::hasMemBase, memoryPartBuiltin},
+    {MacroWord::Nextreg, "nextreg", &Architecture::hasNextReg, nextregBuiltin},
+    {MacroWord::Regtype, "regtype", &Architecture::hasRegType, regtypeBuiltin},
+    {MacroWord::OperatorSign, "operator_sign", &Architecture::hasOperatorSign, operatorSignBuiltin},
+    {MacroWord::Delayslot, "delayslot", &Architecture::hasDelaySlot, delayslotBuiltin},
     {MacroWord::MsgStdout, "msg_stdout", nullptr, messageBuiltin},
     {MacroWord::MsgStderr, "msg_stderr", nullptr, messageBuiltin},
 };
