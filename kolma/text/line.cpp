@@ -386,12 +386,14 @@ std::string LineBuffer::fullListing() const {
   return out;
 }
 
-LineBuffer *LineBuffer::clone() const {
-  LineBuffer *copy = create(file_, depth_ + 1, lineNumber_);
+LineBuffer *LineBuffer::clone() const { return clone(lineNumber_, sourceLength_); }
+
+LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
+  LineBuffer *copy = create(file_, depth_ + 1, lineNumber);
   copy->tokens_ = tokens_; // runs are never written after they are set
   copy->size_ = size_;
   copy->endComment_ = endComment_;
-  copy->sourceLength_ = sourceLength_;
+  copy->sourceLength_ = sourceLength;
   if (hasOverride())
     copy->setOverride(extrasOrNull()->override.lineNumber, extrasOrNull()->override.fileName);
   copy->extras().origin = const_cast<LineBuffer *>(this);

@@ -140,6 +140,9 @@ public:
 
   // A copy with depth + 1 whose origin is this line.
   LineBuffer *clone() const;
+  // The same copy numbered and measured like another line (the lines a
+  // loop produces are numbered like the loop's end line).
+  LineBuffer *clone(int32_t lineNumber, int32_t sourceLength) const;
 
   // MessageLine.
   const void *sourceFileIdentity() const override { return file_; }

@@ -194,6 +194,19 @@ TEST_F(LineTest, CloneAndAppendListing) {
   EXPECT_TRUE(line->listed());
 }
 
+TEST_F(LineTest, NumberedCloneKeepsTheTokensAndOrigin) {
+  LineBuffer *line = LineBuffer::create(file, 1, 4);
+  line->setTokens(scanTokens("x\n", 0));
+  line->setSourceLength(1);
+  LineBuffer *copy = line->clone(9, 7);
+  EXPECT_EQ(copy->lineNumber(), 9);
+  EXPECT_EQ(copy->sourceLength(), 7);
+  EXPECT_EQ(copy->depth(), 2);
+  EXPECT_EQ(copy->origin(), line);
+  EXPECT_EQ(copy->text(), "x\n");
+  EXPECT_EQ(line->lineNumber(), 4);
+}
+
 TEST_F(LineTest, LinesAnswerTheDiagnostics) {
   file->setPath("/src/a.mac");
   LineBuffer *line = LineBuffer::create(file, 0, 5);
