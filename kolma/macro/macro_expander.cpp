@@ -1,0 +1,289 @@
+// The expanders of the '?' pass. The algorithm is described in
+// macro_expander.h.
+#include "macro/macro_expander.h"
+
+#include "arch/architecture.h"
+#include "expr/evaluator.h"
+#include "macro/macro_processor.h"
+#include "symbols/symbol.h"
+
+namespace kolma {
+
+namespace {
+
+constexpr std::string_view kModule = "macro_expander";
+
+bool holdsToken(const TokenVector &tokens, const Token *wanted) {
+  for (const Token *token : tokens)
+    if (token == wanted)
+      return true;
+  return false;
+}
+
+std::string textOf(const TokenVector &tokens) {
+  std::string text;
+  for (const Token *token : tokens)
+    text += token->text();
+  return text;
+}
+
+// The one string literal that the tokens hold besides blanks, or null.
+const Token *onlyString(const TokenVector &tokens) {
+  const Token *found = nullptr;
+  for (const Token *token : tokens) {
+    if (token->is(TokenKind::Blank))
+      continue;
+    if (found != nullptr || !token->is(TokenKind::String))
+      return nullptr;
+    found = token;
+  }
+  return found;
+}
+
+// The content of a string literal without its quotes.
+std::string stringContent(const Token *literal) {
+  std::string text = literal->text().substr(1);
+  if (!text.empty() && text.back() == '"')
+    text.pop_back();
+  return text;
+}
+
+} // namespace
+
+NestingGuard::NestingGuard(int32_t &depth) : depth_(depth) {
+  if (depth_ >= kMaxMacroNesting)
+    raiseError(MessageId::MacroNestOverflow);
+  ++depth_;
+}
+
+// ---------------------------------------------------------------- token lists
+
+MacroProcessExpander::MacroProcessExpander(const PassSettings &settings, SymbolTable &symbols,
+                                           SymbolTable &activeMacros, const LevelState &state,
+                                           const LineBuffer *previousLine)
+    : Expander(symbols, activeMacros), settings_(settings), state_(state),
+      previousLine_(previousLine) {}
+
+MacroProcessExpander::~MacroProcessExpander() = default;
+
+const Token *MacroProcessExpander::next() {
+  const Token *token = input_->next();
+  if (token != nullptr && recording_)
+    pending_.push_back(token);
+  return token;
+}
+
+void MacroProcessExpander::unget(const Token *token) {
+  if (token == nullptr)
+    return;
+  if (recording_) {
+    if (pending_.empty() || pending_.back() != token)
+      raiseInternal(kModule, 1);
+    pending_.pop_back();
+  }
+  input_->unget(token);
+}
+
+const Token *MacroProcessExpander::nextNonBlank() {
+  const Token *token = next();
+  while (token != nullptr && token->is(TokenKind::Blank))
+    token = next();
+  return token;
+}
+
+void MacroProcessExpander::skipLine() {
+  while (const Token *token = next())
+    if (token->is(TokenKind::Newline))
+      return;
+}
+
+void MacroProcessExpander::expand(TokenStream &stream) {
+  input_ = &stream;
+  while (const Token *token = next()) {
+    if (token != state_.trigger) {
+      flush();
+      continue;
+    }
+    // Only the trigger waits: the reference is replaced as a whole or
+    // passed on as written.
+    handleReference(nullptr);
+    flush();
+  }
+  flush();
+  input_ = nullptr;
+}
+
+void MacroProcessExpander::flush() {
+  output_.insert(output_.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+void MacroProcessExpander::replace(const TokenVector &tokens) {
+  output_.insert(output_.end(), tokens.begin(), tokens.end());
+  pending_.clear();
+}
+
+bool MacroProcessExpander::handleReference(const Token *name) {
+  if (name == nullptr) {
+    name = nextNonBlank();
+    if (name == nullptr || !name->is(TokenKind::Identifier)) {
+      if (name != nullptr && name->is(TokenKind::Newline))
+        unget(name); // the line's end stays for the recovery
+      raiseError(MessageId::NoIdentifierAfterTrigger);
+    }
+  }
+  // A name being expanded stays as written: that stops recursion.
+  if (!activeMacros().empty() && activeMacros().lookup(name->text(), false) != nullptr)
+    return false;
+  Symbol *symbol = symbols().lookup(name->text(), true);
+  if (symbol == nullptr)
+    raiseError(MessageId::UnknownIdentifierAfterTrigger, name->text());
+  return handleSymbol(symbol, name);
+}
+
+bool MacroProcessExpander::handleSymbol(Symbol *symbol, const Token *) {
+  NestingGuard level(state_.nestingDepth);
+  replaceReference(symbol);
+  return false;
+}
+
+void MacroProcessExpander::replaceReference(Symbol *symbol) {
+  switch (symbol->getKind()) {
+  case SymbolKind::Reserved:
+    replace(runBuiltin(static_cast<MacroWord>(symbol->reservedId()), *this, *this));
+    return;
+  case SymbolKind::ObjectMacro:
+    if (state_.restricted)
+      return;
+    replace(expandActive(symbol));
+    return;
+  case SymbolKind::Assign:
+    replace(expandActive(symbol));
+    return;
+  case SymbolKind::Variable:
+    replace(TokenVector{makeNumber(symbol->getValue(), BaseDecimal)});
+    return;
+  default:
+    return;
+  }
+}
+
+TokenVector MacroProcessExpander::expandActive(Symbol *symbol) {
+  ActiveMacroStack active(activeMacros());
+  active.push(symbol);
+  TokenVector tokens;
+  symbol->getTokens(tokens);
+  return expandTokens(tokens);
+}
+
+TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
+  // Without a trigger nothing in the list can change.
+  if (!holdsToken(tokens, state_.trigger))
+    return tokens;
+  MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousLine_);
+  TokenBuffer buffer(tokens);
+  expander.expand(buffer);
+  return std::move(expander.output());
+}
+
+std::string MacroProcessExpander::expandToText(const TokenVector &tokens,
+                                               TokenVector &textTokens) {
+  TokenVector expanded = expandTokens(tokens);
+  if (const Token *literal = onlyString(expanded)) {
+    textTokens = expandTokens(scanTokens(stringContent(literal), settings_.characterCode));
+    return textOf(textTokens);
+  }
+  std::string text = textOf(expanded);
+  textTokens = scanTokens(text, settings_.characterCode);
+  return text;
+}
+
+int64_t MacroProcessExpander::evaluate(const TokenVector &tokens) {
+  TokenBuffer expression(expandTokens(tokens));
+  MacroprocessExpressionEvaluator evaluator(expression);
+  return evaluator.evaluate();
+}
+
+// Asked only by ?delayslot, so the previous line is looked at only then.
+bool MacroProcessExpander::previousIsBranch() const {
+  if (previousLine_ == nullptr)
+    return false;
+  for (const Token *token : previousLine_->tokens()) {
+    if (token->is(TokenKind::Blank))
+      continue;
+    return token->is(TokenKind::Identifier) &&
+           currentArchitecture().isDelaySlotBranch(token->text());
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- lines of a Text
+
+MacroLineHeadExpander::MacroLineHeadExpander(MacroProcessor &owner, const PassSettings &settings,
+                                             SymbolTable &symbols, SymbolTable &activeMacros,
+                                             const LevelState &state)
+    : MacroProcessExpander(settings, symbols, activeMacros, state, nullptr), owner_(owner) {
+  recording_ = false;
+}
+
+MacroLineHeadExpander::~MacroLineHeadExpander() = default;
+
+void MacroLineHeadExpander::setReader(TextReference &reader) {
+  reader_ = &reader;
+  input_ = &reader;
+}
+
+void MacroLineHeadExpander::beginLine(const LineBuffer *line) {
+  previousLine_ = currentLine_;
+  currentLine_ = line;
+}
+
+void MacroLineHeadExpander::processLine() {
+  atLineHead_ = false;
+  while (const Token *token = next()) {
+    if (token->is(TokenKind::Newline))
+      return;
+    if (token != state_.trigger)
+      continue;
+    reader_->previousPosition(triggerPosition_);
+    if (handleReference(nullptr))
+      return;
+  }
+}
+
+void MacroLineHeadExpander::processNameAtHead(const Token *name) {
+  atLineHead_ = true;
+  if (handleReference(name))
+    return;
+  processLine();
+}
+
+bool MacroLineHeadExpander::handleSymbol(Symbol *symbol, const Token *name) {
+  NestingGuard level(state_.nestingDepth);
+  if (!symbol->is(SymbolKind::FunctionMacro)) {
+    replaceReference(symbol);
+    return false;
+  }
+  if (!atLineHead_)
+    raiseError(MessageId::MacroCallNotAtLineStart, name->text());
+  if (state_.restricted)
+    return false;
+  owner_.callBodyFunction(symbol);
+  return true;
+}
+
+void MacroLineHeadExpander::replace(const TokenVector &tokens) {
+  Text &text = reader_->text();
+  Position end = reader_->cursor();
+  // A line end read after the reference stays in the line.
+  Position last = end;
+  text.retreat(last);
+  const Token *lastRead = text.tokenAt(last);
+  if (lastRead != nullptr && lastRead->is(TokenKind::Newline) && triggerPosition_ < last) {
+    reader_->unget(lastRead);
+    end = last;
+  }
+  text.replaceWithTokens(Range(triggerPosition_, end), tokens, true);
+}
+
+} // namespace kolma
