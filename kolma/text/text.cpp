@@ -143,7 +143,11 @@ void Text::appendLines(const std::vector<LineBuffer *> &lines) {
 }
 
 void Text::appendTo(std::vector<LineBuffer *> &lines) const {
-  lines.reserve(lines.size() + lines_.size());
+  // Callers append the lines of many texts to one vector: an exact reserve
+  // each time would copy the whole vector on every call.
+  const size_t needed = lines.size() + lines_.size();
+  if (needed > lines.capacity())
+    lines.reserve(std::max(needed, 2 * lines.capacity()));
   for (size_t index = 0; index < lines_.size(); ++index)
     lines.push_back(lines_.at(index));
 }
