@@ -91,6 +91,7 @@ void MacroProcessor::macroDirective() {
   if (token != nullptr && token->is(TokenKind::Identifier) && !isLabelsWord(token))
     token = readCommaList(definition.parameters, token);
   const bool continued = token != nullptr && token->is(TokenKind::Newline);
+  LineBuffer *headerLine = currentLine_;
   Position nextLine;
   if (continued) {
     continueHeader();
@@ -102,10 +103,13 @@ void MacroProcessor::macroDirective() {
     token = readCommaList(definition.locals, expectNonBlank(TokenKind::Identifier));
   else if (token != nullptr && token->is(TokenKind::Identifier) && !continued)
     unexpected(token);
-  if (continued && !hasLabels)
-    rewindTo(nextLine); // that line is the first line of the body
-  else if (token != nullptr && !token->is(TokenKind::Newline))
+  if (continued && !hasLabels) {
+    // The header ended after all: that line is the first line of the body.
+    rewindTo(nextLine);
+    Processor::startLine(headerLine);
+  } else if (token != nullptr && !token->is(TokenKind::Newline)) {
     unexpected(token);
+  }
   defineFunction(definition);
 }
 
