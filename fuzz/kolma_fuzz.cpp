@@ -3,7 +3,8 @@
 // the '?' pass and the writer, exactly as the program runs it.
 //
 // The first input byte picks one of a few option sets (plain, SJIS, no '#'
-// pass, debug output, UTF-8, another CPU); the remaining bytes are the source.
+// pass, debug output, UTF-8, other CPUs, a restricted '?' pass, variables
+// from the command line); the remaining bytes are the source.
 // Each input is a complete run through runEntryPoint, whose exit clean-up
 // releases every process-wide registry, so no input sees another's symbols,
 // lines or messages. Banners and messages go to a discarding buffer: only
@@ -24,9 +25,23 @@
 
 namespace {
 
-// The option words placed between "-$" and the file names.
+// The option words placed between "-$" and the file names. The first six
+// are picked by the seeds' first characters '0' to '5' (byte % 12); the
+// others start the '?' pass restricted, on the other RISC CPU, with
+// variables given on the command line and with hexadecimal numbers.
 const std::vector<std::vector<std::string>> kOptionSets = {
-    {}, {"-J"}, {"--disable-preprocess"}, {"-g"}, {"--enable-multibyte=utf8"}, {"-T", "460"},
+    {},
+    {"-J"},
+    {"--disable-preprocess"},
+    {"-g"},
+    {"--enable-multibyte=utf8"},
+    {"-T", "460"},
+    {"--disable-macro-expand"},
+    {"-T", "6S"},
+    {"-sN=3", "--symbol=M"},
+    {"--base-number=16", "--disable-preprocess"},
+    {"-g", "--disable-preprocess", "-T", "350"},
+    {"--disable-macro-expand", "--disable-preprocess"},
 };
 
 // A stream buffer that accepts and drops everything.
