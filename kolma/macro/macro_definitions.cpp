@@ -169,8 +169,7 @@ const Token *MacroProcessor::readLocalList(std::vector<const Token *> &names) {
 }
 
 // NAME {, NAME} from its first name on; returns the token after the list.
-const Token *MacroProcessor::readCommaList(std::vector<const Token *> &names,
-                                           const Token *first) {
+const Token *MacroProcessor::readCommaList(std::vector<const Token *> &names, const Token *first) {
   names.push_back(first);
   for (;;) {
     const Token *token = nextNonBlank();

@@ -186,8 +186,7 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   return std::move(expander.output());
 }
 
-std::string MacroProcessExpander::expandToText(const TokenVector &tokens,
-                                               TokenVector &textTokens) {
+std::string MacroProcessExpander::expandToText(const TokenVector &tokens, TokenVector &textTokens) {
   TokenVector expanded = expandTokens(tokens);
   if (const Token *literal = onlyString(expanded)) {
     textTokens = expandTokens(scanTokens(stringContent(literal), settings_.characterCode));

@@ -171,8 +171,7 @@ LineCode MacroProcessor::classifyLine(const Token *&first, bool strict) {
       return LineCode::EndOfInput;
     if (look->is(TokenKind::Newline)) {
       unget(look); // every handler reads the line end itself
-      return first->is(TokenKind::RightParen) ? LineCode::CloseParenLine
-                                              : LineCode::CloseBraceLine;
+      return first->is(TokenKind::RightParen) ? LineCode::CloseParenLine : LineCode::CloseBraceLine;
     }
     rewindTo(afterFirst);
     return LineCode::Plain;
@@ -331,8 +330,8 @@ void MacroProcessor::blankDirectiveLines() {
     input_->text().blankLine(index);
 }
 
-bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines,
-                                    const LevelState &state, std::vector<LineBuffer *> &result) {
+bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, const LevelState &state,
+                                    std::vector<LineBuffer *> &result) {
   MessageLine *callerLine = messageManager().currentLine();
   Text text;
   text.appendLines(lines);

@@ -87,8 +87,7 @@ enum class LineCode : int32_t {
   None = 99, // no code (no definition opened, for instance)
 };
 
-static_assert(static_cast<int32_t>(LineCode::Endif) ==
-              static_cast<int32_t>(MacroWord::Endif) - 11);
+static_assert(static_cast<int32_t>(LineCode::Endif) == static_cast<int32_t>(MacroWord::Endif) - 11);
 
 // The most loop iterations open at once (Fatal 043 beyond).
 inline constexpr int32_t kMaxOpenIterations = 65535;
@@ -169,8 +168,8 @@ private:
                       std::vector<LineBuffer *> &result);
   // Replaces the range by the lines; no lines leave one holding only a
   // line end, made like `model` with depth + 1.
-  void replaceByLines(const Range &range, std::vector<LineBuffer *> lines,
-                      const LineBuffer &model, bool keepComment);
+  void replaceByLines(const Range &range, std::vector<LineBuffer *> lines, const LineBuffer &model,
+                      bool keepComment);
   TokenVector expandTokens(const TokenVector &tokens) { return lineHead_.expandTokens(tokens); }
   int64_t evaluate(const TokenVector &tokens) { return lineHead_.evaluate(tokens); }
 

@@ -77,8 +77,8 @@ const Case kCases[] = {
     {"a stray keyword stays as written", "?endif\n?endm\n", "?endif\n?endm\n",
      "a.mac 1 : KOLMA-Error-337 : '?endif' without '?if'\n"
      "a.mac 2 : KOLMA-Error-240 : Syntax error\n"},
-    {"an error keeps the edits made before it on its line",
-     "?set(N, 1)\n  ?N ?bad ?N\n  ?N\n", "\n  1 ?bad ?N\n  1\n",
+    {"an error keeps the edits made before it on its line", "?set(N, 1)\n  ?N ?bad ?N\n  ?N\n",
+     "\n  1 ?bad ?N\n  1\n",
      "a.mac 2 : KOLMA-Error-345 : Unexpected identifier bad is specified after the trigger "
      "character\n"},
     {"an error in a body keeps its line and drops the lines after it",
@@ -93,18 +93,18 @@ const Case kCases[] = {
     {"a condition error of ?if in a body ends the body",
      "?macro M\n  a\n?if(1/0)\n  b\n?endif\n  c\n?endm\n  M\n", "\n  a\n?if(1/0)\n",
      "a.mac 8 : KOLMA-Error-243 : Division/Remainder by zero\n"},
-    {"a failed definition stays as written and is read no further",
-     "?macro if\n  ?x\n?endm\n", "?macro if\n  ?x\n?endm\n",
-     "a.mac 1 : KOLMA-Error-322 : 'if' is a reserved word\n"},
-    {"a nested definition leaves the outer one as written",
-     "?macro A\n@B {\n}\n?endm\n", "?macro A\n@B {\n}\n?endm\n",
+    {"a failed definition stays as written and is read no further", "?macro if\n  ?x\n?endm\n",
+     "?macro if\n  ?x\n?endm\n", "a.mac 1 : KOLMA-Error-322 : 'if' is a reserved word\n"},
+    {"a nested definition leaves the outer one as written", "?macro A\n@B {\n}\n?endm\n",
+     "?macro A\n@B {\n}\n?endm\n",
      "a.mac 2 : KOLMA-Error-346 : Function macro definition cannot be nested\n"},
     {"a failed ?while condition leaves the loop's lines",
      "?set(N, 2)\n?while(10 / ?N)\n?set(N, ?N - 2)\n  x\n?endw\n",
      "\n?while(10 / ?N)\n?set(N, ?N - 2)\n  x\n?endw\n",
      "a.mac 2 : KOLMA-Error-243 : Division/Remainder by zero\n"},
     {"a failed ?repeat count leaves the loop's lines", "?repeat(70000)\n  x\n?endr\n",
-     "?repeat(70000)\n  x\n?endr\n", "a.mac 1 : KOLMA-Error-331 : Repeat value 70000 out of range\n"},
+     "?repeat(70000)\n  x\n?endr\n",
+     "a.mac 1 : KOLMA-Error-331 : Repeat value 70000 out of range\n"},
     {"a one-line ?define whose header goes on blanks both lines", "?define(A)\n(a)\n  ?A\n",
      "\n\n  a\n", ""},
     {"a reference to nothing joins the rest of its line", "?assign(E, F)()\n  a?E b ?F\n",
@@ -221,8 +221,11 @@ TEST_F(MacroHostTest, ThePreviousLineDecidesTheDelaySlot) {
     const char *previous;
     bool branch;
   } cases[] = {
-      {"  jal func\n", true}, {"bne r1, r2, l\n", true}, {"l: jal func\n", false},
-      {"  addi r1, r1, 1\n", false}, {"\n", false},
+      {"  jal func\n", true},
+      {"bne r1, r2, l\n", true},
+      {"l: jal func\n", false},
+      {"  addi r1, r1, 1\n", false},
+      {"\n", false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.previous);
