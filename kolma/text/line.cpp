@@ -214,9 +214,11 @@ LineBuffer::Extras &LineBuffer::extras() {
   if (Extras *data = extrasOrNull())
     return *data;
   auto data = std::make_unique<Extras>();
-  if (side_ != nullptr)
+  if (LineBuffer *origin = taggedOrigin())
+    data->origin = origin;
+  else if (side_ != nullptr)
     data->history.push_back(side_);
-  side_ = reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(data.release()) + 1);
+  side_ = reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(data.release()) + kSideExtras);
   return *extrasOrNull();
 }
 
@@ -231,7 +233,7 @@ void LineBuffer::setEndComment(const Token *token) {
 LineList LineBuffer::history() const {
   if (const Extras *data = extrasOrNull())
     return {data->history.data(), data->history.size()};
-  return side_ != nullptr ? LineList(&side_, 1) : LineList();
+  return side_ != nullptr && sideTag() == 0 ? LineList(&side_, 1) : LineList();
 }
 
 // The line at the bottom of the first-history chain: where history goes.
@@ -244,6 +246,9 @@ static LineBuffer *historyAnchor(LineBuffer *line) {
 void LineBuffer::assignHistory(std::vector<LineBuffer *> lines) {
   if (Extras *data = extrasOrNull()) {
     data->history = std::move(lines);
+  } else if (taggedOrigin() != nullptr) {
+    if (!lines.empty())
+      extras().history = std::move(lines);
   } else if (lines.size() <= 1) {
     side_ = lines.empty() ? nullptr : lines.front();
   } else {
@@ -265,6 +270,8 @@ void LineBuffer::setHistoryLine(LineBuffer *line) {
   LineBuffer *anchor = historyAnchor(this);
   if (Extras *data = anchor->extrasOrNull())
     data->history.assign(1, line);
+  else if (anchor->taggedOrigin() != nullptr)
+    anchor->extras().history.assign(1, line);
   else
     anchor->side_ = line;
 }
@@ -295,7 +302,7 @@ void LineBuffer::addNote(std::string note) { extras().notes.push_back(std::move(
 
 LineBuffer *LineBuffer::origin() const {
   const Extras *data = extrasOrNull();
-  return data != nullptr ? data->origin : nullptr;
+  return data != nullptr ? data->origin : taggedOrigin();
 }
 
 void LineBuffer::unget(const Token *token) {
@@ -394,9 +401,14 @@ LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
   copy->size_ = size_;
   copy->endComment_ = endComment_;
   copy->sourceLength_ = sourceLength;
-  if (hasOverride())
+  auto *original = const_cast<LineBuffer *>(this);
+  if (hasOverride()) {
     copy->setOverride(extrasOrNull()->override.lineNumber, extrasOrNull()->override.fileName);
-  copy->extras().origin = const_cast<LineBuffer *>(this);
+    copy->extras().origin = original;
+  } else {
+    copy->side_ =
+        reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(original) + kSideOrigin);
+  }
   return copy;
 }
 

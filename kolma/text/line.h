@@ -158,12 +158,25 @@ private:
     bool hasOverride = false;
     LineBuffer *origin = nullptr;
   };
-  // The side record, created on first use; a one-line history moves into it.
+  // What `side_` holds, told by its low bits.
+  static constexpr uintptr_t kSideMask = 3;
+  static constexpr uintptr_t kSideExtras = 1;
+  static constexpr uintptr_t kSideOrigin = 2;
+  uintptr_t sideTag() const { return reinterpret_cast<uintptr_t>(side_) & kSideMask; }
+  // The side record, created on first use; a one-line history or an origin
+  // moves into it.
   Extras &extras();
-  bool hasExtras() const { return (reinterpret_cast<uintptr_t>(side_) & 1) != 0; }
+  bool hasExtras() const { return sideTag() == kSideExtras; }
   Extras *extrasOrNull() const {
-    return hasExtras() ? reinterpret_cast<Extras *>(reinterpret_cast<uintptr_t>(side_) - 1)
-                       : nullptr;
+    return hasExtras()
+               ? reinterpret_cast<Extras *>(reinterpret_cast<uintptr_t>(side_) - kSideExtras)
+               : nullptr;
+  }
+  // The origin held without a side record (a plain clone), or null.
+  LineBuffer *taggedOrigin() const {
+    return sideTag() == kSideOrigin
+               ? reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(side_) - kSideOrigin)
+               : nullptr;
   }
   // The history anchor's part of addHistory / setHistory.
   void assignHistory(std::vector<LineBuffer *> lines);
@@ -177,9 +190,10 @@ private:
   bool listed_ = false;
   SourceFile *file_;
   const Token *endComment_ = nullptr;
-  // Null; the one line of the history; or, with the low bit set, the
-  // address of the side record this line owns (which then holds the
-  // whole history).
+  // Null; the one line of the history; with the low bits 1, the address of
+  // the side record this line owns (which then holds the whole history and
+  // the origin); with the low bits 2, the origin of a clone that has no
+  // history yet (the many lines of loops need no side record then).
   LineBuffer *side_ = nullptr;
 };
 

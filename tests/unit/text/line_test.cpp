@@ -207,6 +207,32 @@ TEST_F(LineTest, NumberedCloneKeepsTheTokensAndOrigin) {
   EXPECT_EQ(line->lineNumber(), 4);
 }
 
+// A clone keeps its origin whatever it receives later: one history line,
+// several, a note.
+TEST_F(LineTest, CloneKeepsItsOriginUnderHistoryAndNotes) {
+  LineBuffer *line = LineBuffer::create(file, 0, 4);
+  line->setTokens(scanTokens("x\n", 0));
+  LineBuffer *one = line->clone();
+  EXPECT_TRUE(one->history().empty());
+  LineBuffer *replaced = LineBuffer::create(file, 0, 3);
+  one->setHistory({replaced});
+  EXPECT_EQ(one->origin(), line);
+  EXPECT_TRUE(one->history() == std::vector<LineBuffer *>{replaced});
+
+  LineBuffer *many = line->clone();
+  LineBuffer *other = LineBuffer::create(file, 0, 2);
+  many->setHistory({replaced, other});
+  EXPECT_EQ(many->origin(), line);
+  EXPECT_TRUE(many->history() == (std::vector<LineBuffer *>{replaced, other}));
+
+  LineBuffer *noted = line->clone();
+  noted->addNote("note\n");
+  noted->addHistory(replaced);
+  EXPECT_EQ(noted->origin(), line);
+  EXPECT_EQ(noted->notes().size(), 1u);
+  EXPECT_TRUE(noted->history() == std::vector<LineBuffer *>{replaced});
+}
+
 TEST_F(LineTest, LinesAnswerTheDiagnostics) {
   file->setPath("/src/a.mac");
   LineBuffer *line = LineBuffer::create(file, 0, 5);
