@@ -181,8 +181,8 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   if (!holdsToken(tokens, state_.trigger))
     return tokens;
   MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousLine_);
-  TokenBuffer buffer(tokens);
-  expander.expand(buffer);
+  TokenSpanReader reader(tokens);
+  expander.expand(reader);
   return std::move(expander.output());
 }
 

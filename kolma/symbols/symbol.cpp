@@ -1,6 +1,7 @@
 #include "symbols/symbol.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,10 +135,17 @@ void LocalSymbol::getTokens(TokenVector &out) const {
   const int32_t number = currentExpansionNumber;
   if (number >= kExpansionNumberLimit)
     raiseError(MessageId::TooManyMacroExpansions);
-  std::string digits = std::to_string(number);
-  if (digits.size() < 3)
-    digits.insert(0, 3 - digits.size(), '0');
-  out.push_back(intern(getName() + digits, TokenKind::Identifier));
+  // The number with at least three digits after the name.
+  char digits[16];
+  const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const auto count = static_cast<size_t>(end - digits);
+  const size_t zeros = count < 3 ? 3 - count : 0;
+  std::string label;
+  label.reserve(getName().size() + zeros + count);
+  label += getName();
+  label.append(zeros, '0');
+  label.append(digits, count);
+  out.push_back(intern(label, TokenKind::Identifier));
 }
 
 void ObjectTypeSymbol::getTokens(TokenVector &out) const {
@@ -170,7 +178,7 @@ void FunctionTypeSymbol::expandFunction(TokenVector &result, const ArgumentList 
                                         const Token *trigger) {
   if (trigger == nullptr)
     raiseInternal(kModule, 20);
-  TokenBuffer body(body_);
+  TokenSpanReader body(body_);
   LocalSymbolConverter converter(localTable_, body, trigger);
   converter.convert(result, arguments);
   // One number per expansion, shared by all its locals. Beyond the limit

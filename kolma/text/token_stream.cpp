@@ -53,6 +53,12 @@ void TokenBuffer::unget(const Token *token) {
   --readIndex_;
 }
 
+void TokenSpanReader::unget(const Token *token) {
+  if (readIndex_ == 0 || tokens_[readIndex_ - 1] != token)
+    raiseInternal(kModule, 2);
+  --readIndex_;
+}
+
 int32_t lengthWithoutNewlines(std::span<const Token *const> tokens) {
   int32_t total = 0;
   for (const Token *token : tokens)

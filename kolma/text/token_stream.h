@@ -74,6 +74,24 @@ protected:
   uint32_t readIndex_ = 0;
 };
 
+// Tokens owned elsewhere read from the front, without a copy; they must
+// outlive the reader.
+class TokenSpanReader : public TokenStream {
+public:
+  explicit TokenSpanReader(std::span<const Token *const> tokens) : tokens_(tokens) {}
+
+  void reset() override { readIndex_ = 0; }
+  const Token *next() override {
+    return readIndex_ < tokens_.size() ? tokens_[readIndex_++] : nullptr;
+  }
+  // Only the token just taken can be given back (internal error otherwise).
+  void unget(const Token *token) override;
+
+private:
+  std::span<const Token *const> tokens_;
+  size_t readIndex_ = 0;
+};
+
 // A byte input for the scanners: a window of bytes refilled on demand.
 // get() returns 0 to 255, or -1 at the end; putBack() gives back the byte
 // that the last get() returned (one byte of look-back).
