@@ -368,20 +368,25 @@ void MacroProcessor::checkEndOfInput() const {
 // ---------------------------------------------------------------- the pass
 
 void runMacroProcessingPass(Text &text, const PassSettings &settings) {
-  MacroProcessSymbolTable symbols;
-  MacroProcessSymbolTable activeMacros;
-  symbols.addMacroProcessorReservedWords();
-  symbols.markBase();
-  loopIterations = 0;
-  setExpansionNumber(0);
-  LevelState state;
-  state.trigger = questionToken();
-  state.restricted = settings.restrictedMacros;
-  TextReference reader(text);
-  MacroProcessor top(settings, symbols, activeMacros, state, false);
-  top.setInput(reader, true);
-  top.runLevel();
-  top.checkEndOfInput();
+  {
+    MacroProcessSymbolTable symbols;
+    MacroProcessSymbolTable activeMacros;
+    symbols.addMacroProcessorReservedWords();
+    symbols.markBase();
+    loopIterations = 0;
+    setExpansionNumber(0);
+    LevelState state;
+    state.trigger = questionToken();
+    state.restricted = settings.restrictedMacros;
+    TextReference reader(text);
+    MacroProcessor top(settings, symbols, activeMacros, state, false);
+    top.setInput(reader, true);
+    top.runLevel();
+    top.checkEndOfInput();
+  }
+  // Only after a complete pass: a fatal message keeps its line.
+  messageManager().clearCurrentLine();
+  releaseSymbols();
 }
 
 } // namespace kolma
