@@ -2,6 +2,8 @@
 // macro_expander.h.
 #include "macro/macro_expander.h"
 
+#include <algorithm>
+
 #include "arch/architecture.h"
 #include "expr/evaluator.h"
 #include "macro/macro_processor.h"
@@ -239,6 +241,13 @@ void MacroLineHeadExpander::beginLine(const LineBuffer *line) {
 
 void MacroLineHeadExpander::processLine() {
   atLineHead_ = false;
+  // Most lines hold no trigger at all: they are passed over in one step.
+  if (const LineBuffer *line = reader_->currentLine()) {
+    const LineBuffer::Tokens rest = line->tokens().subspan(
+        std::min(static_cast<size_t>(std::max(reader_->cursor().column, 0)), line->size()));
+    if (std::find(rest.begin(), rest.end(), state_.trigger) == rest.end())
+      return reader_->passLine();
+  }
   while (const Token *token = next()) {
     if (token->is(TokenKind::Newline))
       return;

@@ -360,6 +360,18 @@ const Token *TextReference::next() {
   return nullptr;
 }
 
+void TextReference::passLine() {
+  const LineBuffer *line = cursor_.valid ? text_.lineAt(cursor_.line) : nullptr;
+  const Position nextLine(cursor_.line + 1, 0);
+  if (line != nullptr && cursor_.column >= 0 &&
+      static_cast<size_t>(cursor_.column) < line->size() &&
+      line->tokens().back()->is(TokenKind::Newline) && nextLine <= range_.end) {
+    cursor_ = nextLine;
+    return;
+  }
+  skipLine();
+}
+
 void TextReference::unget(const Token *token) {
   if (token == nullptr || cursor_ == range_.start)
     return;

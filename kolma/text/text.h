@@ -114,6 +114,9 @@ public:
   void cursorPosition(Position &out) const { out = cursor_; }
   // The line of the cursor, null past the end.
   LineBuffer *currentLine() const { return text_.lineAt(cursor_.line); }
+  // skipLine() in one step when the cursor's line ends with a newline
+  // inside the range.
+  void passLine();
   // The cursor moved back by one token; internal error at the range start.
   void previousPosition(Position &out) const;
 

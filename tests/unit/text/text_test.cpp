@@ -231,6 +231,26 @@ TEST_F(TextTest, ReaderStepsOverALineLeftWithoutTokens) {
   EXPECT_EQ(text.tokenAt(Position(1, 0)), nullptr);
 }
 
+// passLine is skipLine in one step: from inside a line to the next line's
+// start, never past the range's end, and a last line without a newline is
+// read to the end.
+TEST_F(TextTest, PassLineGoesToTheNextLineStart) {
+  load("a b\nc d\ne");
+  text.lineAt(2)->setTokens(std::vector<const Token *>{text.lineAt(2)->at(0)});
+  TextReference reader(text);
+  reader.next();
+  reader.passLine();
+  EXPECT_EQ(reader.cursor(), Position(1, 0));
+  reader.passLine();
+  EXPECT_EQ(reader.cursor(), Position(2, 0));
+  reader.passLine();
+  EXPECT_EQ(reader.next(), nullptr);
+  TextReference part(text, Range(0, 0, 0, 2));
+  part.passLine();
+  EXPECT_EQ(part.next(), nullptr);
+  EXPECT_EQ(part.cursor(), Position(0, 2));
+}
+
 TEST_F(TextTest, ReaderOverAnEmptyText) {
   TextReference reader(text);
   EXPECT_EQ(reader.next(), nullptr);
