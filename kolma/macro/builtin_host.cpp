@@ -1,6 +1,6 @@
+#include "macro/builtin_host.h"
 #include "base/error.h"
 #include "expr/evaluator.h"
-#include "macro/builtin_host.h"
 
 namespace kolma {
 

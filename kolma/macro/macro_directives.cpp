@@ -92,8 +92,7 @@ void MacroProcessor::ifConstruct() {
 void MacroProcessor::takeCondition() {
   try {
     expectNonBlank(TokenKind::LeftParen);
-    TokenVector condition;
-    collectUntilClose(condition);
+    const TokenVector condition = collectGroup();
     const bool holds = evaluate(condition) != 0;
     expectLineEnd();
     taken_ = holds;
@@ -137,8 +136,7 @@ void MacroProcessor::setDirective() {
   expectNonBlank(TokenKind::LeftParen);
   const Token *name = expectNonBlank(TokenKind::Identifier);
   expectNonBlank(TokenKind::Comma);
-  TokenVector expression;
-  collectUntilClose(expression);
+  const TokenVector expression = collectGroup();
   assignVariable(name, evaluate(expression));
   listDirectiveLines();
   expectLineEnd();
@@ -177,8 +175,7 @@ void MacroProcessor::assignDirective() {
   const Token *rest = expectNonBlank(TokenKind::Identifier);
   expectNonBlank(TokenKind::RightParen);
   expectNonBlank(TokenKind::LeftParen);
-  TokenVector list;
-  collectUntilClose(list);
+  const TokenVector list = collectGroup();
   const std::string text = textOf(expandTokens(list));
   expectLineEnd();
   const size_t comma = text.find(',');
@@ -257,8 +254,7 @@ void MacroProcessor::exitDirective() {
     return lineHead_.processLine();
   const Token *token = nextNonBlank();
   if (token != nullptr && token->is(TokenKind::LeftParen)) {
-    TokenVector condition;
-    collectUntilClose(condition);
+    const TokenVector condition = collectGroup();
     const int64_t value = evaluate(condition);
     expectLineEnd();
     if (value == 0)

@@ -163,7 +163,8 @@ void MacroProcessExpander::replaceReference(Symbol *symbol) {
     replace(expandActive(symbol));
     return;
   case SymbolKind::Variable:
-    replace(TokenVector{makeNumber(symbol->getValue(), BaseDecimal)});
+    number_.assign(1, makeNumber(symbol->getValue(), BaseDecimal));
+    replace(number_);
     return;
   default:
     return;
@@ -183,6 +184,9 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   if (!holdsToken(tokens, state_.trigger))
     return tokens;
   MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousLine_);
+  // Room for the usual result up front rather than growing in steps.
+  expander.output_.reserve(tokens.size() + 8);
+  expander.pending_.reserve(8);
   TokenSpanReader reader(tokens);
   expander.expand(reader);
   return std::move(expander.output());

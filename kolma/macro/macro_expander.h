@@ -126,6 +126,8 @@ protected:
   TokenVector pending_;
   // False when the tokens are read from a Text that is edited in place.
   bool recording_ = true;
+  // The one-token replacement of a numeric variable, kept for reuse.
+  TokenVector number_;
 
 private:
   // The symbol's tokens expanded with the symbol in the active table.

@@ -66,8 +66,7 @@ void MacroProcessor::whileDirective() {
 // "(tokens)" and the line end; the tokens are returned unevaluated.
 TokenVector MacroProcessor::readLoopHeader() {
   expectNonBlank(TokenKind::LeftParen);
-  TokenVector tokens;
-  collectUntilClose(tokens);
+  TokenVector tokens = collectGroup();
   expectLineEnd();
   return tokens;
 }

@@ -303,6 +303,13 @@ const Token *MacroProcessor::requireNonBlank() {
   return token;
 }
 
+TokenVector MacroProcessor::collectGroup() {
+  TokenVector tokens;
+  tokens.reserve(16); // conditions and operands are short: one allocation
+  collectUntilClose(tokens);
+  return tokens;
+}
+
 void MacroProcessor::unexpected(const Token *token) {
   if (token != nullptr && token->is(TokenKind::Newline))
     unget(token);
