@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::string_view kModule = "macro_expander";
 
+// Every edit of a line copies the line and keeps the old one as history, so
+// a line holding more references than this is replaced in one edit instead
+// of one per reference, which would cost the square of its length.
+constexpr size_t kMaxEditsPerLine = 16;
+
 bool holdsToken(const TokenVector &tokens, const Token *wanted) {
   for (const Token *token : tokens)
     if (token == wanted)
@@ -143,8 +148,10 @@ bool MacroProcessExpander::handleReference(const Token *name) {
   return handleSymbol(symbol, name);
 }
 
-bool MacroProcessExpander::handleSymbol(Symbol *symbol, const Token *) {
+bool MacroProcessExpander::handleSymbol(Symbol *symbol, const Token *name) {
   NestingGuard level(state_.nestingDepth);
+  if (refuseBodyCalls_ && symbol->is(SymbolKind::FunctionMacro))
+    raiseError(MessageId::MacroCallNotAtLineStart, name->text());
   replaceReference(symbol);
   return false;
 }
@@ -187,6 +194,15 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   // Room for the usual result up front rather than growing in steps.
   expander.output_.reserve(tokens.size() + 8);
   expander.pending_.reserve(8);
+  TokenSpanReader reader(tokens);
+  expander.expand(reader);
+  return std::move(expander.output());
+}
+
+TokenVector MacroProcessExpander::expandLineRest(const TokenVector &tokens) {
+  MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousLine_);
+  expander.refuseBodyCalls_ = true;
+  expander.output_.reserve(tokens.size());
   TokenSpanReader reader(tokens);
   expander.expand(reader);
   return std::move(expander.output());
@@ -245,12 +261,16 @@ void MacroLineHeadExpander::beginLine(const LineBuffer *line) {
 
 void MacroLineHeadExpander::processLine() {
   atLineHead_ = false;
-  // Most lines hold no trigger at all: they are passed over in one step.
   if (const LineBuffer *line = reader_->currentLine()) {
     const LineBuffer::Tokens rest = line->tokens().subspan(
         std::min(static_cast<size_t>(std::max(reader_->cursor().column, 0)), line->size()));
-    if (std::find(rest.begin(), rest.end(), state_.trigger) == rest.end())
+    const auto references =
+        static_cast<size_t>(std::count(rest.begin(), rest.end(), state_.trigger));
+    // Most lines hold no trigger at all: they are passed over in one step.
+    if (references == 0)
       return reader_->passLine();
+    if (references > kMaxEditsPerLine)
+      return processRestAtOnce();
   }
   while (const Token *token = next()) {
     if (token->is(TokenKind::Newline))
@@ -261,6 +281,17 @@ void MacroLineHeadExpander::processLine() {
     if (handleReference(nullptr))
       return;
   }
+}
+
+void MacroLineHeadExpander::processRestAtOnce() {
+  const Position start = reader_->cursor();
+  TokenVector rest;
+  collectRestOfLine(rest);
+  const Position end = reader_->cursor();
+  const TokenVector expanded = expandLineRest(rest);
+  if (expanded != rest)
+    reader_->text().replaceWithTokens(Range(start, end), expanded, true);
+  skipLine();
 }
 
 void MacroLineHeadExpander::processNameAtHead(const Token *name) {

@@ -119,6 +119,9 @@ protected:
   virtual void flush();
   // Puts the tokens in place of those read since the last output.
   virtual void replace(const TokenVector &tokens);
+  // The tokens expanded as the rest of a line (not its head): a body-form
+  // function named in them is Error 330.
+  TokenVector expandLineRest(const TokenVector &tokens);
 
   const PassSettings &settings_;
   LevelState state_;
@@ -128,6 +131,8 @@ protected:
   bool recording_ = true;
   // The one-token replacement of a numeric variable, kept for reuse.
   TokenVector number_;
+  // A body-form function named in the tokens is Error 330.
+  bool refuseBodyCalls_ = false;
 
 private:
   // The symbol's tokens expanded with the symbol in the active table.
@@ -162,6 +167,9 @@ protected:
   void replace(const TokenVector &tokens) override;
 
 private:
+  // The rest of the line expanded as a token list and replaced in one edit.
+  void processRestAtOnce();
+
   MacroProcessor &owner_;
   TextReference *reader_ = nullptr;
   bool atLineHead_ = false;

@@ -171,6 +171,27 @@ TEST_F(MacroProcessorTest, DefinitionsAndVariablesAreListedOnceOutsideBodies) {
                               "    6     ?assign(A, B)(a)\n");
 }
 
+// Each reference is one edit of its line, so the line's history holds every
+// step; a line with more than 16 references is replaced in one edit.
+TEST_F(MacroProcessorTest, ReferencesEditTheirLineOneByOneUpToSixteen) {
+  std::string many;
+  for (int i = 0; i < 17; ++i)
+    many += "?N ";
+  run("?set(N, 1)\nx ?N ?N\nx " + many + "\n");
+  auto historyDepth = [this](int32_t index) {
+    int depth = 0;
+    for (const LineBuffer *line = text_->lineAt(index); !line->history().empty();
+         line = line->history().front())
+      ++depth;
+    return depth;
+  };
+  EXPECT_EQ(text_->lineAt(1)->text(), "x 1 1\n");
+  EXPECT_EQ(historyDepth(1), 2);
+  EXPECT_EQ(text_->lineAt(2)->text().substr(0, 8), "x 1 1 1 ");
+  EXPECT_EQ(historyDepth(2), 1);
+  EXPECT_EQ(text_->lineAt(2)->history().front()->text(), "x " + many + "\n");
+}
+
 // The operations a built-in function asks of the expander.
 class MacroHostTest : public MacroProcessorTest {
 protected:
