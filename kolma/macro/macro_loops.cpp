@@ -111,16 +111,19 @@ MacroProcessor::Loop MacroProcessor::skipLoopBody(LineCode open) {
 // Runs the iterations; an error of the count or the condition is reported
 // and leaves the loop's lines as they are.
 template <typename Run> void MacroProcessor::runLoop(Loop &loop, Run &&run) {
+  // However the loop ends, its iterations are no longer open.
+  struct Close {
+    const Loop &loop;
+    ~Close() { openLoopIterations() -= loop.iterations; }
+  } close{loop};
   try {
     run();
   } catch (const RaisedMessage &raised) {
-    openLoopIterations() -= loop.iterations;
     if (!abandonsLine(raised))
       throw;
     Processor::startLine(loop.header);
     return reportMessage(raised.message);
   }
-  openLoopIterations() -= loop.iterations;
   const Range construct(Position(loop.headerIndex, 0), loop.after);
   replaceByLines(construct, std::move(loop.output), *loop.end, false);
 }
