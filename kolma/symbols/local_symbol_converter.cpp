@@ -46,11 +46,14 @@ void LocalSymbolConverter::flush() {
 }
 
 void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &arguments) {
-  for (const Token *token = next(); token != nullptr; token = next()) {
+  // Most tokens are no trigger: they go straight to the output, and only a
+  // trigger waits in `pending_` for what follows it.
+  for (const Token *token = source_->next(); token != nullptr; token = source_->next()) {
     if (token != trigger_) {
-      flush();
+      output_.push_back(token);
       continue;
     }
+    pending_.assign(1, token);
     const Token *name = nextNonBlank();
     if (name == nullptr)
       break;

@@ -1,6 +1,7 @@
 #include "text/token.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -154,12 +155,14 @@ const Token *numberToken(int64_t value, int32_t base) {
   case BaseOctal:
     std::snprintf(buffer, sizeof buffer, "%#o", low);
     break;
-  case BaseDecimal:
-    if (value < 0)
-      std::snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(low));
-    else
-      std::snprintf(buffer, sizeof buffer, "%u", low);
-    break;
+  case BaseDecimal: {
+    // The common case, written without the formatted-output machinery.
+    const auto result =
+        value < 0 ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<int32_t>(low))
+                  : std::to_chars(buffer, buffer + sizeof buffer, low);
+    return intern(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)),
+                  TokenKind::Number);
+  }
   case BaseHexadecimal:
     std::snprintf(buffer, sizeof buffer, "%#x", low);
     break;
