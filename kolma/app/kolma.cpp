@@ -3,13 +3,13 @@
 #include <iostream>
 #include <new>
 
+#include "app/option.h"
+#include "arch/architecture.h"
 #include "base/banner.h"
 #include "base/error.h"
-#include "app/option.h"
 #include "base/platform.h"
-#include "output/writer.h"
-#include "arch/architecture.h"
 #include "macro/macro_processor.h"
+#include "output/writer.h"
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"

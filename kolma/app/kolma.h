@@ -34,8 +34,8 @@ public:
   const std::string &sourcePath() const { return sourcePath_; }
 
 private:
-  // The run from the command line to the processed source; false when the run ends after the version banner
-  // without its finishing step.
+  // The run from the command line to the processed source; false when the run ends after the
+  // version banner without its finishing step.
   bool process(const std::vector<std::string> &arguments);
   void parseCommandLine(const std::vector<std::string> &arguments);
   void openListFile();

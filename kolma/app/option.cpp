@@ -379,7 +379,8 @@ void OptionParser::checkAcceptance(int32_t id, std::string_view option) const {
   for (const auto &[first, second] : kConflicts) {
     const int32_t other = id == first ? second : id == second ? first : -1;
     if (other >= 0 && options_.isSet(other))
-      raiseWarning(MessageId::ConflictingOptions, std::string(option), std::string(optionName(other)));
+      raiseWarning(MessageId::ConflictingOptions, std::string(option),
+                   std::string(optionName(other)));
   }
 }
 

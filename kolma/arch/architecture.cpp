@@ -17,9 +17,9 @@
 
 #include <memory>
 
-#include "base/error.h"
 #include "arch/cisc_cpu.h"
 #include "arch/nq_cpu.h"
+#include "base/error.h"
 #include "expr/evaluator.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"

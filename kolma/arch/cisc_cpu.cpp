@@ -61,10 +61,12 @@ K460Spec::~K460Spec() = default;
 K350Spec::K350Spec(const CpuSettings &settings) : CiscSpec(settings, k350Symbols, kCiscOperators) {}
 K350Spec::~K350Spec() = default;
 
-K350cSpec::K350cSpec(const CpuSettings &settings) : CiscSpec(settings, k350cSymbols, k350cOperators) {}
+K350cSpec::K350cSpec(const CpuSettings &settings)
+    : CiscSpec(settings, k350cSymbols, k350cOperators) {}
 K350cSpec::~K350cSpec() = default;
 
-K350xSpec::K350xSpec(const CpuSettings &settings) : CiscSpec(settings, k350xSymbols, kCiscOperators) {}
+K350xSpec::K350xSpec(const CpuSettings &settings)
+    : CiscSpec(settings, k350xSymbols, kCiscOperators) {}
 K350xSpec::~K350xSpec() = default;
 
 } // namespace kolma

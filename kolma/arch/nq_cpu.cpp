@@ -2,7 +2,6 @@
 
 #include <array>
 
-
 namespace kolma {
 
 namespace {
@@ -111,10 +110,12 @@ void NqSpec::registerPredefinedSymbols(SymbolTable &table) {
     definePredefinedSymbol(table, *endianSymbol_);
 }
 
-Nq16Spec::Nq16Spec(const CpuSettings &settings) : NqSpec(settings, kNq16Symbols, kNq16CoprocessorBranches) {}
+Nq16Spec::Nq16Spec(const CpuSettings &settings)
+    : NqSpec(settings, kNq16Symbols, kNq16CoprocessorBranches) {}
 Nq16Spec::~Nq16Spec() = default;
 
-Nq16aSpec::Nq16aSpec(const CpuSettings &settings) : NqSpec(settings, kNq16aSymbols, kNoExtraBranches) {}
+Nq16aSpec::Nq16aSpec(const CpuSettings &settings)
+    : NqSpec(settings, kNq16aSymbols, kNoExtraBranches) {}
 Nq16aSpec::~Nq16aSpec() = default;
 
 } // namespace kolma

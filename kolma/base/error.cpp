@@ -125,8 +125,8 @@ Error::~Error() = default;
 Fatal::~Fatal() = default;
 
 UserMessage::UserMessage(std::string userText)
-    : Message(static_cast<int32_t>(MessageId::UserMessage), {}, {}), userText_(std::move(userText)) {
-}
+    : Message(static_cast<int32_t>(MessageId::UserMessage), {}, {}),
+      userText_(std::move(userText)) {}
 std::string UserMessage::text() const { return userText_ + "\n"; }
 MessageKind UserMessage::kind() const { return MessageKind::User; }
 

@@ -129,7 +129,8 @@ void *allocateArenaBlock() {
   // Twice the size is mapped so that an aligned block can be cut out of it;
   // the unaligned head and tail are given back at once.
   const size_t size = kArenaBlockBytes;
-  void *mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void *mapped =
+      mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED)
     throw std::bad_alloc();
   const auto start = reinterpret_cast<uintptr_t>(mapped);

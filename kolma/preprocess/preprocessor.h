@@ -30,8 +30,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "preprocess/preprocess_expander.h"
 #include "pass/processor.h"
+#include "preprocess/preprocess_expander.h"
 
 namespace kolma {
 

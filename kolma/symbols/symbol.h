@@ -1,8 +1,8 @@
 // The symbol model: everything a name can denote in either pass.
 //
 // A symbol is a name and a kind; the classes below carry the data of each
-// kind behind one virtual interface shared by all kinds. An operation that a class does not support is
-// an internal error, so a processor that mistakes a kind fails loudly.
+// kind behind one virtual interface shared by all kinds. An operation that a class does not support
+// is an internal error, so a processor that mistakes a kind fails loudly.
 //
 // Ownership: symbols are made only by the make... factories, which apply the
 // identifier length rule (symbol_table.h) and append the new symbol to one

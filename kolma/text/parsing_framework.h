@@ -1,6 +1,7 @@
 // The parsing framework: the one reading interface of every parser of kolma
 // (processors, expanders, the CPU operator parser, the offset and base
-// parser below, the local symbol converter) and the helpers for the recurring syntax of directive operands.
+// parser below, the local symbol converter) and the helpers for the recurring syntax of directive
+// operands.
 //
 // A parser reads through four operations: take a token, give it back, take
 // the next non-blank token, skip the rest of the line. The helpers are built

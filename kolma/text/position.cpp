@@ -6,8 +6,8 @@
 // oe's line the column shifts, on later lines only the line index); a
 // position at or before os is untouched. So with (2, 3)..(2, 5) replaced by
 // (2, 3)..(2, 4): (2, 7) -> (2, 6), (3, 1) stays, (2, 4) becomes invalid.
-#include "base/error.h"
 #include "text/position.h"
+#include "base/error.h"
 
 #include "text/text.h"
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/error.h"
 #include "app/option.h"
+#include "base/error.h"
 #include "base/platform.h"
 #include "test_support.h"
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.h"
-#include "support/test_support.h"
 #include "app/kolma.h"
 #include "app/option.h"
+#include "base/error.h"
+#include "support/test_support.h"
 
 namespace kolma::test {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
 #include "arch/architecture.h"
+#include "base/error.h"
 #include "symbols/symbol.h"
 #include "text/token.h"
 #include "text/token_stream.h"
@@ -27,7 +27,7 @@ protected:
   // the run's options would: -T with its CPU name (16A when absent), -FPU,
   // -Rbe, -Rle and --new-regname-notation.
   static Architecture &build(const std::vector<std::string> &words) {
-    static constexpr std::string_view kCpuNames[] = {"6SP", "6S", "16A", "460",
+    static constexpr std::string_view kCpuNames[] = {"6SP", "6S",   "16A", "460",
                                                      "350", "350C", "350X"};
     int32_t cpuId = 2;
     CpuSettings settings;

@@ -12,8 +12,8 @@
 namespace kolma {
 namespace {
 
-using test::MessagesTest;
 using test::FakeLine;
+using test::MessagesTest;
 using test::raisedText;
 
 // The catalogue text with its placeholders filled in order.
@@ -93,7 +93,8 @@ TEST_F(MessagesTest, PrintedTextsOfSampleRows) {
       {MessageId::ConflictingOptions, "--list", "-l",
        "KOLMA-Warning-502 : Option '--list' conflicts with '-l', first option is valid\n"},
       {MessageId::UserMessage, "said %s", "", "KOLMA-Warning-701 : said %s\n"},
-      {MessageId::InternalError, "text", "7", "KOLMA-Internal-900 : Internal error at (text : 7)\n"},
+      {MessageId::InternalError, "text", "7",
+       "KOLMA-Internal-900 : Internal error at (text : 7)\n"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(makeByIndex(static_cast<int32_t>(c.id), c.first, c.second)->text(), c.expected);

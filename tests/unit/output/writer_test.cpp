@@ -138,7 +138,8 @@ TEST_F(DebugInfoTest, UnrelatedTreesAndLinesWithoutFile) {
 TEST_F(DebugInfoTest, OutputFileThatCannotBeCreated) {
   AssemblerWriter writer("unused.asm", false);
   EXPECT_TRUE(raises([&] { writer.open(std::string(260, 'a')); }, MessageId::CannotOpenOutputFile));
-  EXPECT_TRUE(raises([&] { writer.open("/nonexistent-dir/x.asm"); }, MessageId::CannotOpenOutputFile));
+  EXPECT_TRUE(
+      raises([&] { writer.open("/nonexistent-dir/x.asm"); }, MessageId::CannotOpenOutputFile));
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
 #include "arch/architecture.h"
+#include "base/error.h"
 #include "preprocess/include_search.h"
 #include "symbols/symbol.h"
 #include "text/text.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <vector>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "text/token.h"
@@ -31,7 +31,9 @@ inline TokenVector tokensOf(const std::string &text) {
 }
 
 // The tokens a plain TokenScanner cuts from the text (";" is one token).
-inline TokenVector plainTokensOf(const std::string &text) { return scanTokens(text, CodeSingleByte); }
+inline TokenVector plainTokensOf(const std::string &text) {
+  return scanTokens(text, CodeSingleByte);
+}
 
 inline std::string textOf(const TokenVector &tokens) {
   std::string text;

@@ -65,10 +65,11 @@ TEST_F(SymbolTest, OverloadSetsSelectByParameterCount) {
       MessageId::MacroArgumentCount, [&] { set->selectOverload(1); }, "M");
   // Same count again, or a body-form definition in a macro set: refused.
   expectRaises(
-      MessageId::SymbolRedefined, [&] { set->addOverload(function("M", SymbolKind::Macro, 2)); }, "M");
-  expectRaises(
-      MessageId::SymbolRedefined, [&] { set->addOverload(function("M", SymbolKind::FunctionMacro, 5)); },
+      MessageId::SymbolRedefined, [&] { set->addOverload(function("M", SymbolKind::Macro, 2)); },
       "M");
+  expectRaises(
+      MessageId::SymbolRedefined,
+      [&] { set->addOverload(function("M", SymbolKind::FunctionMacro, 5)); }, "M");
   EXPECT_EQ(set->overloads().size(), 3u);
 }
 
@@ -77,16 +78,17 @@ TEST_F(SymbolTest, BodyFormSetHoldsExactlyOneDefinition) {
   FunctionTypeSymbol *only = function("D", SymbolKind::FunctionMacro, 1);
   set->addOverload(only);
   expectRaises(
-      MessageId::SymbolRedefined, [&] { set->addOverload(function("D", SymbolKind::FunctionMacro, 2)); },
-      "D");
+      MessageId::SymbolRedefined,
+      [&] { set->addOverload(function("D", SymbolKind::FunctionMacro, 2)); }, "D");
   expectRaises(
-      MessageId::SymbolRedefined, [&] { set->addOverload(function("D", SymbolKind::Macro, 0)); }, "D");
+      MessageId::SymbolRedefined, [&] { set->addOverload(function("D", SymbolKind::Macro, 0)); },
+      "D");
   EXPECT_EQ(set->selectOverload(1), only);
   // An empty body-form set refuses the other forms too.
   OverloadSymbol *empty = makeOverload("E", SymbolKind::FunctionMacro);
   expectRaises(
-      MessageId::SymbolRedefined, [&] { empty->addOverload(function("E", SymbolKind::AtFunction, 0)); },
-      "E");
+      MessageId::SymbolRedefined,
+      [&] { empty->addOverload(function("E", SymbolKind::AtFunction, 0)); }, "E");
 }
 
 TEST_F(SymbolTest, ParameterAndLocalLimits) {
@@ -173,7 +175,8 @@ TEST_F(SymbolTest, LocalLabelsArePaddedAndStopAtTheLimit) {
   FunctionTypeSymbol *f =
       makeFunction("F", SymbolKind::Macro, {makeLocal("L")}, tokensOf("a ?L b\n"));
   TokenVector result;
-  expectRaises(MessageId::TooManyMacroExpansions, [&] { f->expandFunction(result, {}, questionToken()); });
+  expectRaises(MessageId::TooManyMacroExpansions,
+               [&] { f->expandFunction(result, {}, questionToken()); });
   EXPECT_TRUE(result.empty());
 }
 
@@ -241,9 +244,12 @@ TEST_F(SymbolTest, PreprocessReplacementChecksAndPasting) {
         << replacement;
   }
 
-  const Case functionCases[] = {{"#x", std::nullopt},         {"# x", std::nullopt},
-                                {"#y", MessageId::ParameterMissingAfterStringize},  {"x #", MessageId::ParameterMissingAfterStringize},
-                                {"# 1", MessageId::ParameterMissingAfterStringize}, {"## x", MessageId::PasteAtDefinitionStart},
+  const Case functionCases[] = {{"#x", std::nullopt},
+                                {"# x", std::nullopt},
+                                {"#y", MessageId::ParameterMissingAfterStringize},
+                                {"x #", MessageId::ParameterMissingAfterStringize},
+                                {"# 1", MessageId::ParameterMissingAfterStringize},
+                                {"## x", MessageId::PasteAtDefinitionStart},
                                 {"x ##", MessageId::PasteAtDefinitionEnd}};
   for (const Case &c : functionCases) {
     auto raised = raisedBy([&] { makePreprocessFunction("F", {"x"}, tokensOf(c.replacement)); });
