@@ -242,14 +242,8 @@ bool MacroProcessor::recordBody(LineCode terminator, Position &bodyEnd) {
   bool nestedDefinition = false;
   for (;;) {
     Position lineStart;
-    input_->cursorPosition(lineStart);
-    Processor::startLine(input_->currentLine());
     const Token *first = nullptr;
-    const LineCode code = classifyLine(first, false);
-    if (code == LineCode::EndOfInput) {
-      Processor::startLine(headerLine);
-      raiseError(MessageId::SyntaxError);
-    }
+    const LineCode code = classifySkippedLine(headerLine, lineStart, first);
     if (code == ends.back()) {
       ends.pop_back();
       if (ends.empty()) {

@@ -81,14 +81,8 @@ MacroProcessor::Loop MacroProcessor::skipLoopBody(LineCode open) {
   int32_t endIndex = 0;
   for (int32_t depth = 0;;) {
     Position lineStart;
-    input_->cursorPosition(lineStart);
-    Processor::startLine(input_->currentLine());
     const Token *first = nullptr;
-    const LineCode code = classifyLine(first, false);
-    if (code == LineCode::EndOfInput) {
-      Processor::startLine(loop.header);
-      raiseError(MessageId::SyntaxError);
-    }
+    const LineCode code = classifySkippedLine(loop.header, lineStart, first);
     if (code == close && depth == 0) {
       endIndex = lineStart.line;
       loop.end = input_->currentLine();

@@ -284,6 +284,19 @@ void MacroProcessor::skipClassifiedLine(const Token *first) {
   skipLine();
 }
 
+LineCode MacroProcessor::classifySkippedLine(LineBuffer *header, Position &lineStart,
+                                             const Token *&first) {
+  input_->cursorPosition(lineStart);
+  Processor::startLine(input_->currentLine());
+  first = nullptr;
+  const LineCode code = classifyLine(first, false);
+  if (code == LineCode::EndOfInput) {
+    Processor::startLine(header);
+    raiseError(MessageId::SyntaxError);
+  }
+  return code;
+}
+
 void MacroProcessor::rewindTo(const Position &position) {
   Position cursor;
   input_->cursorPosition(cursor);

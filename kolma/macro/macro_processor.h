@@ -150,6 +150,10 @@ private:
   void skipRestOfLine();
   // Skips the rest of a line classified but not handled.
   void skipClassifiedLine(const Token *first);
+  // Classifies the next line of a body being passed over (a definition's or
+  // a loop's), which becomes the line of messages; `lineStart` receives its
+  // start. The end of the input first is Error 240 on the header line.
+  LineCode classifySkippedLine(LineBuffer *header, Position &lineStart, const Token *&first);
   // Moves the reader back to an earlier position of the same text.
   void rewindTo(const Position &position);
   // The next non-blank token; Error 240 at the end of the input.
