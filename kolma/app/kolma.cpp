@@ -58,7 +58,6 @@ int32_t Application::run(const std::vector<std::string> &args) {
   }
   if (runUnderHandlers([&] { return process(arguments); }))
     finish();
-  listFile_.close();
   return manager.exitStatus();
 }
 
@@ -77,7 +76,9 @@ bool Application::process(const std::vector<std::string> &arguments) {
     messageManager().openErrorFile(given.errorFileName(), programPath_);
   if (given.isSet(OptList) || given.isSet(OptListLong))
     openListFile();
-  messageManager().collect(listMessages_);
+  std::string optionMessages;
+  messageManager().collect(optionMessages);
+  listWriter_.setMessageText(std::move(optionMessages));
   if (failed())
     return true;
   passSettings_ = given.passSettings();
@@ -110,14 +111,18 @@ void Application::parseCommandLine(const std::vector<std::string> &arguments) {
   }
 }
 
-// The list file is created here and laid out at finish.
+// The list file is created here (beside its final name) and laid out at
+// finish.
 void Application::openListFile() {
-  const std::string &name = options().listFileName();
-  if (name.size() <= kMaxOpenedNameLength)
-    listFile_.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!listFile_.is_open())
-    raiseFatal(MessageId::CannotOpenListFile, name);
-  listEnabled_ = true;
+  const Options &given = options();
+  ListingLayout layout;
+  if (given.isSet(OptPageLines) || given.isSet(OptListPageLine))
+    layout.pageLines = given.pageLines();
+  if (given.isSet(OptPageWidth) || given.isSet(OptListPageWidth))
+    layout.pageWidth = given.pageWidth();
+  layout.runtimeText = given.runtimeText();
+  listWriter_.setLayout(std::move(layout));
+  listWriter_.open(given.listFileName());
 }
 
 // The option prologue (line number 0) goes first, then the lines of the
@@ -163,16 +168,27 @@ void Application::writeOutput() {
   writer.write(*text_);
 }
 
+// The list is written before the messages are printed, so that a list
+// that could not be written completely is reported with them (and in the
+// error file) like any other fatal message.
 void Application::finish() {
   MessageManager &manager = messageManager();
+  listWriter_.appendMessageText(manager.takeUnattachedText());
+  if (listWriter_.enabled())
+    writeList();
   manager.printAll();
   manager.closeErrorFile();
-  listMessages_ += manager.takeUnattachedText();
-  if (listEnabled_)
-    writeList();
 }
 
-void Application::writeList() {}
+// A failure while writing the list is recorded without a position: it
+// belongs to the list file, not to the line the run stopped on.
+void Application::writeList() {
+  messageManager().clearCurrentLine();
+  runUnderHandlers([&] {
+    listWriter_.write(*text_);
+    return true;
+  });
+}
 
 bool Application::failed() const { return messageManager().exitStatus() != ExitOk; }
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "output/listing_writer.h"
 #include "pass/pass_settings.h"
 
 namespace kolma {
@@ -53,11 +53,10 @@ private:
   int32_t sourceLineCount_ = 0;
   std::string programPath_;
   std::string sourcePath_;
-  std::ofstream listFile_;
-  bool listEnabled_ = false;
-  // Messages shown in the list header: those of the option phase, then at
-  // finish the messages of lines numbered 0 or less.
-  std::string listMessages_;
+  // Made at the start of the run, opened after the error file, written at
+  // finish. Its header shows the messages of the option phase, then those
+  // of lines numbered 0 or less.
+  ListingWriter listWriter_;
   PassSettings passSettings_;
 };
 

@@ -14,12 +14,19 @@ config.environment["PATH"] = os.pathsep.join(
 for name in ["QHOME", "QHOME460", "VEXDRV", "TMP"]:
     config.environment.pop(name, None)
 config.environment["LC_ALL"] = "C"
+# scripts/update-list-goldens.sh sets it to rewrite the golden list files.
+if os.environ.get("KOLMA_UPDATE_GOLDENS"):
+    config.environment["KOLMA_UPDATE_GOLDENS"] = os.environ["KOLMA_UPDATE_GOLDENS"]
 config.environment["TZ"] = "UTC"
 
 config.substitutions.append(("%kolma", config.kolma))
 config.substitutions.append(("%vexdrv", config.vexdrv))
 config.substitutions.append(("%tools", config.tools_bin))
 config.substitutions.append(("%srcroot", config.source_root))
+# "%golden EXPECTED ACTUAL": compares a list file with its golden copy (see
+# Inputs/golden.py).
+config.substitutions.append(
+    ("%golden", "python3 " + os.path.join(config.test_source_root, "Inputs", "golden.py")))
 # "%cases PROGRAM FILE": one run of PROGRAM per line of FILE, each printed
 # above its output and exit status (see Inputs/cases.sh).
 config.substitutions.append(

@@ -1,0 +1,153 @@
+// The list file's sections, in order: the header (title, notice, the command
+// line, the option messages), the source lines each with its expansion
+// history and messages, the macro definitions per source file, the include
+// tree, the message totals, and "List file end." outside the page count.
+#include "output/listing_writer.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/banner.h"
+#include "base/codes.h"
+#include "base/error.h"
+#include "base/platform.h"
+#include "text/text.h"
+
+namespace kolma {
+
+ListingWriter::ListingWriter() = default;
+ListingWriter::~ListingWriter() = default;
+
+void ListingWriter::open(const std::string &name) {
+  fileName_ = name;
+  if (name.size() > kMaxOpenedNameLength || !file_.open(name))
+    raiseFatal(MessageId::CannotOpenListFile, name);
+  date_ = platform::localTimeText();
+  enabled_ = true;
+}
+
+void ListingWriter::write(Text &text) {
+  PagedListStream pages(file_.stream(), fileName_, date_);
+  pages.setPageLines(layout_.pageLines);
+  pages.setPageWidth(layout_.pageWidth);
+  pages.newPage(false);
+
+  pages.writeBlock(kBannerTitle);
+  pages.writeBlock(kBannerNotice);
+  pages.writeBlock("Runtime Option : " + layout_.runtimeText);
+  pages.writeBlock("\n");
+  if (!messageText_.empty()) {
+    pages.writeBlock(messageText_);
+    pages.writeBlock("\n");
+  }
+
+  pages.writeBlock("Line      Source Statement");
+  for (int32_t index = 0; index < text.lineCount(); ++index)
+    writeEntry(pages, *text.lineAt(index));
+  pages.writeBlock("\n");
+
+  pages.writeBlock("Macro Definition List");
+  pages.writeBlock("---------------------");
+  if (const SourceFile *main = text.mainFile(); main != nullptr)
+    writeDefinitions(pages, *main);
+  else
+    pages.writeBlock("\n");
+
+  pages.writeBlock("Include relation");
+  pages.writeBlock("----------------");
+  if (const SourceFile *main = text.mainFile(); main != nullptr)
+    writeIncludeTree(pages, *main);
+  pages.writeBlock("\n");
+
+  const MessageManager &manager = messageManager();
+  pages.writeBlock("Messages");
+  pages.writeBlock("--------");
+  pages.writeBlock("Total number of warning is " + std::to_string(manager.warningCount()) +
+                   ".\nTotal number of error is " + std::to_string(manager.errorCount()) + ".\n");
+  pages.writeBlock("\n");
+
+  pages.writeDirect("List file end.\n");
+  if (!file_.commit())
+    raiseFatal(MessageId::CannotOpenListFile, fileName_);
+}
+
+// Histories are walked with a stack of their own rather than by recursion:
+// a line edited many times over has a history chain as long as its edits.
+void ListingWriter::writeEntry(PagedListStream &pages, const LineBuffer &line) {
+  struct Step {
+    const LineBuffer *line;
+    size_t nextHistory;
+  };
+  std::vector<Step> steps{{&line, 0}};
+  while (!steps.empty()) {
+    Step &step = steps.back();
+    const LineList history = step.line->history();
+    if (step.nextHistory < history.size()) {
+      const LineBuffer *older = history[step.nextHistory++];
+      steps.push_back({older, 0});
+      continue;
+    }
+    const LineBuffer &listed = *step.line;
+    steps.pop_back();
+    scratch_ = listed.listingPrefix();
+    listed.appendText(scratch_);
+    pages.write(scratch_);
+    for (const std::string &note : listed.notes())
+      pages.write(note);
+  }
+  pages.endBlock();
+}
+
+// Each file after the files it includes, in inclusion order; files that
+// define nothing are left out.
+void ListingWriter::writeDefinitions(PagedListStream &pages, const SourceFile &main) {
+  std::vector<const SourceFile *> order;
+  struct Step {
+    const SourceFile *file;
+    size_t nextChild;
+  };
+  std::vector<Step> steps{{&main, 0}};
+  while (!steps.empty()) {
+    Step &step = steps.back();
+    if (step.nextChild < step.file->children().size()) {
+      const SourceFile *child = step.file->children()[step.nextChild++];
+      steps.push_back({child, 0});
+      continue;
+    }
+    if (!step.file->listing().empty())
+      order.push_back(step.file);
+    steps.pop_back();
+  }
+  if (order.empty()) {
+    pages.writeBlock("\n");
+    return;
+  }
+  for (const SourceFile *file : order) {
+    pages.write("File Name    : " + file->name() + "\n\nLine      Source Statement\n");
+    pages.write(file->listing());
+    pages.write("\n");
+  }
+  pages.endBlock();
+}
+
+void ListingWriter::writeIncludeTree(PagedListStream &pages, const SourceFile &main) {
+  struct Step {
+    const SourceFile *file;
+    size_t depth;
+  };
+  std::vector<Step> pending{{&main, 0}};
+  std::string tree;
+  while (!pending.empty()) {
+    const Step step = pending.back();
+    pending.pop_back();
+    tree.append(4 * step.depth, ' ');
+    tree += step.file->name();
+    tree += '\n';
+    const std::vector<SourceFile *> &children = step.file->children();
+    for (size_t i = children.size(); i > 0; --i)
+      pending.push_back({children[i - 1], step.depth + 1});
+  }
+  pages.writeBlock(tree);
+}
+
+} // namespace kolma

@@ -1,0 +1,66 @@
+// The list file: the command line and the option messages, every line of
+// the text store with the lines it was made from and the messages under it,
+// the macro definitions per source file, the include tree and the message
+// totals, on paged lines. It is written at the end of the run, also after a
+// failed pass, from whatever the text store then holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "output/paged_list_stream.h"
+#include "output/part_file.h"
+#include "output/writer.h"
+
+namespace kolma {
+
+class LineBuffer;
+class SourceFile;
+
+// What the command line decides about the list's layout and header.
+struct ListingLayout {
+  // Lines per page and characters per line (1 to 65,535), or unlimited.
+  int32_t pageLines = PagedListStream::kUnlimited;
+  int32_t pageWidth = PagedListStream::kUnlimited;
+  // The command line as the header shows it (option-file words in
+  // parentheses).
+  std::string runtimeText;
+};
+
+class ListingWriter : public Writer {
+public:
+  ListingWriter();
+  ~ListingWriter() override;
+
+  void setLayout(ListingLayout layout) { layout_ = std::move(layout); }
+  // Creates the list file (beside its final name until it is complete) and
+  // takes the date for the page headers. A name over 259 characters or a
+  // file that cannot be created raises Fatal 006.
+  void open(const std::string &name) override;
+  // Writes the whole list and gives the file its name. A failed write,
+  // close or rename raises Fatal 006 and leaves no list file behind.
+  void write(Text &text) override;
+
+  // The messages shown in the header.
+  void setMessageText(std::string text) { messageText_ = std::move(text); }
+  void appendMessageText(const std::string &text) { messageText_ += text; }
+  bool enabled() const { return enabled_; }
+
+private:
+  // The list entry of a line: the entries of the lines it replaced (each
+  // with its own history first), its prefix and text, its messages.
+  void writeEntry(PagedListStream &pages, const LineBuffer &line);
+  void writeDefinitions(PagedListStream &pages, const SourceFile &main);
+  void writeIncludeTree(PagedListStream &pages, const SourceFile &main);
+
+  PartFile file_;
+  std::string fileName_;
+  std::string date_;
+  std::string messageText_;
+  ListingLayout layout_;
+  bool enabled_ = false;
+  // Scratch text of one line, reused.
+  std::string scratch_;
+};
+
+} // namespace kolma
