@@ -73,29 +73,34 @@ void ListingWriter::write(Text &text) {
 
 // Histories are walked with a stack of their own rather than by recursion:
 // a line edited many times over has a history chain as long as its edits.
+// The whole entry is one block.
 void ListingWriter::writeEntry(PagedListStream &pages, const LineBuffer &line) {
-  struct Step {
-    const LineBuffer *line;
-    size_t nextHistory;
-  };
-  std::vector<Step> steps{{&line, 0}};
-  while (!steps.empty()) {
-    Step &step = steps.back();
+  if (line.history().empty() && line.notes().empty()) {
+    scratch_.clear();
+    line.appendListingPrefix(scratch_);
+    line.appendText(scratch_);
+    pages.writeBlock(scratch_);
+    return;
+  }
+  steps_.clear();
+  steps_.push_back({&line, 0});
+  scratch_.clear();
+  while (!steps_.empty()) {
+    HistoryStep &step = steps_.back();
     const LineList history = step.line->history();
     if (step.nextHistory < history.size()) {
       const LineBuffer *older = history[step.nextHistory++];
-      steps.push_back({older, 0});
+      steps_.push_back({older, 0});
       continue;
     }
     const LineBuffer &listed = *step.line;
-    steps.pop_back();
-    scratch_ = listed.listingPrefix();
+    steps_.pop_back();
+    listed.appendListingPrefix(scratch_);
     listed.appendText(scratch_);
-    pages.write(scratch_);
     for (const std::string &note : listed.notes())
-      pages.write(note);
+      scratch_ += note;
   }
-  pages.endBlock();
+  pages.writeBlock(scratch_);
 }
 
 // Each file after the files it includes, in inclusion order; files that

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/paged_list_stream.h"
 #include "output/part_file.h"
@@ -59,8 +60,13 @@ private:
   std::string messageText_;
   ListingLayout layout_;
   bool enabled_ = false;
-  // Scratch text of one line, reused.
+  // The text of one entry and the walk through its history, reused.
+  struct HistoryStep {
+    const LineBuffer *line;
+    size_t nextHistory;
+  };
   std::string scratch_;
+  std::vector<HistoryStep> steps_;
 };
 
 } // namespace kolma

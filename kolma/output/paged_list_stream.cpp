@@ -31,6 +31,12 @@ void PagedListStream::endLine() {
 void PagedListStream::write(std::string_view text) {
   if (text.empty())
     return;
+  openLine_ = text.back() != '\n';
+  // One page of unlimited width: nothing to count.
+  if (pageLines_ == kUnlimited && pageWidth_ == kUnlimited) {
+    writeDirect(text);
+    return;
+  }
   size_t at = 0;
   while (at < text.size()) {
     const size_t lineFeed = text.find('\n', at);
@@ -49,7 +55,6 @@ void PagedListStream::write(std::string_view text) {
     endLine();
     at = lineFeed + 1;
   }
-  openLine_ = text.back() != '\n';
 }
 
 void PagedListStream::endBlock() {

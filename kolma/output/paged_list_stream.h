@@ -21,6 +21,7 @@ public:
   PagedListStream(const PagedListStream &) = delete;
   PagedListStream &operator=(const PagedListStream &) = delete;
 
+  // Set before the first page.
   void setPageLines(int32_t lines) { pageLines_ = lines; }
   void setPageWidth(int32_t width) { pageWidth_ = width; }
 

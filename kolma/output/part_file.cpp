@@ -1,6 +1,7 @@
 #include "output/part_file.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "base/codes.h"
 
@@ -9,6 +10,12 @@ namespace kolma {
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
+
+bool isSpecialFile(const std::string &name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
 
 } // namespace
 
@@ -20,7 +27,8 @@ PartFile::~PartFile() { abandon(); }
 
 bool PartFile::open(const std::string &name) {
   abandon();
-  partName_ = partFileName(name);
+  inPlace_ = isSpecialFile(name);
+  partName_ = inPlace_ ? name : partFileName(name);
   out_.open(partName_, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out_.is_open())
     return false;
@@ -34,6 +42,8 @@ bool PartFile::commit() {
   out_.flush();
   const bool written = static_cast<bool>(out_);
   out_.close();
+  if (inPlace_)
+    return written && !out_.fail();
   if (written && !out_.fail() && std::rename(partName_.c_str(), finalName_.c_str()) == 0)
     return true;
   std::remove(partName_.c_str());
@@ -44,7 +54,8 @@ void PartFile::abandon() {
   if (!out_.is_open())
     return;
   out_.close();
-  std::remove(partName_.c_str());
+  if (!inPlace_)
+    std::remove(partName_.c_str());
 }
 
 } // namespace kolma

@@ -1,6 +1,7 @@
 // A file written beside its final name (NAME.part) and given that name only
 // when it is complete, so that no reader ever takes half a file for the
-// whole one.
+// whole one. A name that designates something other than a regular file (a
+// device, a pipe) is written in place: renaming over it would replace it.
 #pragma once
 
 #include <fstream>
@@ -18,7 +19,8 @@ public:
   // A file that was opened and not committed is removed.
   ~PartFile();
 
-  // Creates NAME.part for writing; false when it cannot be created.
+  // Creates NAME.part (or opens NAME in place, see above) for writing;
+  // false when it cannot be opened.
   bool open(const std::string &name);
   bool isOpen() const { return out_.is_open(); }
   std::ostream &stream() { return out_; }
@@ -32,6 +34,8 @@ public:
 private:
   std::string finalName_;
   std::string partName_;
+  // Written in place: no part file, nothing to rename or remove.
+  bool inPlace_ = false;
   std::unique_ptr<char[]> buffer_;
   std::ofstream out_;
 };

@@ -357,23 +357,54 @@ std::string LineBuffer::text() const {
 
 std::string LineBuffer::sourceText() const { return lineNumber_ > 0 ? text() : std::string(); }
 
-std::string LineBuffer::listingPrefix() const {
-  char buffer[32];
+// The number right-aligned in 5 places; for an included file "*" and the
+// level left-aligned in 2 places; 2 spaces (5 for the main source); then
+// one ">" per expansion step and a space. Written without a formatting
+// call: the list writes one prefix for every line and every history line.
+void LineBuffer::appendListingPrefix(std::string &out) const {
+  char digits[16];
+  auto decimal = [&digits](int32_t value) {
+    const bool negative = value < 0;
+    uint32_t rest = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    size_t at = sizeof digits;
+    do {
+      digits[--at] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (negative)
+      digits[--at] = '-';
+    return std::string_view(digits + at, sizeof digits - at);
+  };
+  const std::string_view number = decimal(lineNumber_);
+  if (number.size() < 5)
+    out.append(5 - number.size(), ' ');
+  out += number;
   const int32_t level = file_ != nullptr ? file_->level() : 0;
-  if (level == 0)
-    std::snprintf(buffer, sizeof buffer, "%5d     ", lineNumber_);
-  else
-    std::snprintf(buffer, sizeof buffer, "%5d*%-2d  ", lineNumber_, level);
-  std::string prefix = buffer;
-  if (depth_ > 0) {
-    prefix.append(static_cast<size_t>(depth_), '>');
-    prefix += ' ';
+  if (level == 0) {
+    out.append(5, ' ');
+  } else {
+    out += '*';
+    const std::string_view levelText = decimal(level);
+    out += levelText;
+    if (levelText.size() < 2)
+      out.append(2 - levelText.size(), ' ');
+    out.append(2, ' ');
   }
+  if (depth_ > 0) {
+    out.append(static_cast<size_t>(depth_), '>');
+    out += ' ';
+  }
+}
+
+std::string LineBuffer::listingPrefix() const {
+  std::string prefix;
+  appendListingPrefix(prefix);
   return prefix;
 }
 
 std::string LineBuffer::listingText() const {
-  std::string out = listingPrefix();
+  std::string out;
+  appendListingPrefix(out);
   appendText(out);
   return out;
 }
@@ -381,7 +412,7 @@ std::string LineBuffer::listingText() const {
 void LineBuffer::appendFullListing(std::string &out) const {
   for (const LineBuffer *line : history())
     line->appendFullListing(out);
-  out += listingPrefix();
+  appendListingPrefix(out);
   appendText(out);
   for (const std::string &note : notes())
     out += note;

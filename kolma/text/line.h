@@ -133,6 +133,7 @@ public:
   std::string sourceText() const;
   // The list-file prefix: number, include level and expansion marks.
   std::string listingPrefix() const;
+  void appendListingPrefix(std::string &out) const;
   std::string listingText() const;
   // The history's full listings, this line's listing text, the notes.
   std::string fullListing() const;

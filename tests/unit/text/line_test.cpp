@@ -148,6 +148,13 @@ TEST_F(LineTest, ListingPrefixShowsLevelAndDepth) {
   EXPECT_EQ(plain->listingPrefix(), "    7     ");
   EXPECT_EQ(expanded->listingPrefix(), "   12*1   > ");
   EXPECT_EQ(deep->listingPrefix(), "123456     >>> ");
+  // Two- and three-digit levels, a prologue line and a negative number.
+  SourceFile *level12 = SourceFile::create("c.h", 12);
+  SourceFile *level255 = SourceFile::create("d.h", 255);
+  EXPECT_EQ(LineBuffer::create(level12, 0, 3)->listingPrefix(), "    3*12  ");
+  EXPECT_EQ(LineBuffer::create(level255, 1, 40000)->listingPrefix(), "40000*255  > ");
+  EXPECT_EQ(LineBuffer::create(file, 0, 0)->listingPrefix(), "    0     ");
+  EXPECT_EQ(LineBuffer::create(file, 0, -12)->listingPrefix(), "  -12     ");
 }
 
 TEST_F(LineTest, HistoryGoesUnderTheFirstHistoryChain) {
