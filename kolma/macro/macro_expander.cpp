@@ -67,7 +67,7 @@ NestingGuard::NestingGuard(int32_t &depth) : depth_(depth) {
 
 MacroProcessExpander::MacroProcessExpander(const PassSettings &settings, SymbolTable &symbols,
                                            SymbolTable &activeMacros, const LevelState &state,
-                                           const LineBuffer *previousLine)
+                                           LineBuffer::Tokens previousLine)
     : Expander(symbols, activeMacros), settings_(settings), state_(state),
       previousLine_(previousLine) {}
 
@@ -227,9 +227,7 @@ int64_t MacroProcessExpander::evaluate(const TokenVector &tokens) {
 
 // Asked only by ?delayslot, so the previous line is looked at only then.
 bool MacroProcessExpander::previousIsBranch() const {
-  if (previousLine_ == nullptr)
-    return false;
-  for (const Token *token : previousLine_->tokens()) {
+  for (const Token *token : previousLine_) {
     if (token->is(TokenKind::Blank))
       continue;
     return token->is(TokenKind::Identifier) &&
@@ -243,7 +241,7 @@ bool MacroProcessExpander::previousIsBranch() const {
 MacroLineHeadExpander::MacroLineHeadExpander(MacroProcessor &owner, const PassSettings &settings,
                                              SymbolTable &symbols, SymbolTable &activeMacros,
                                              const LevelState &state)
-    : MacroProcessExpander(settings, symbols, activeMacros, state, nullptr), owner_(owner) {
+    : MacroProcessExpander(settings, symbols, activeMacros, state, {}), owner_(owner) {
   recording_ = false;
 }
 
@@ -256,7 +254,7 @@ void MacroLineHeadExpander::setReader(TextReference &reader) {
 
 void MacroLineHeadExpander::beginLine(const LineBuffer *line) {
   previousLine_ = currentLine_;
-  currentLine_ = line;
+  currentLine_ = line != nullptr ? line->tokens() : LineBuffer::Tokens();
 }
 
 void MacroLineHeadExpander::processLine() {

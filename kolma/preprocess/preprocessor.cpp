@@ -214,7 +214,8 @@ void Preprocessor::defineDirective() {
     raiseError(MessageId::DefineSyntaxError);
   }
   defineMacro(symbol);
-  currentLine_->file()->appendListing(currentLine_);
+  if (settings().keepHistory)
+    currentLine_->file()->appendListing(currentLine_);
   skipLine();
   blankCurrentLine();
 }
@@ -450,6 +451,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     counters.sourceLineTotal = sourceLineCount;
     if (sourceLineCount > kMaxSourceLines)
       raiseFatal(MessageId::TooManySourceLines);
+    text.setKeepHistory(settings.keepHistory);
     TextReference reader(text);
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setInput(reader, true);

@@ -80,6 +80,7 @@ public:
   const Token *endComment() const { return endComment_; }
   // A null token is ignored; a token not of kind 39 is an internal error.
   void setEndComment(const Token *token);
+  void clearEndComment() { endComment_ = nullptr; }
 
   // The lines this line replaced.
   LineList history() const;

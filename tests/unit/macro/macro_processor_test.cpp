@@ -219,7 +219,7 @@ protected:
 };
 
 TEST_F(MacroHostTest, ExpandsEvaluatesAndTurnsIntoText) {
-  MacroProcessExpander host(settings_, symbols_, active_, state_, nullptr);
+  MacroProcessExpander host(settings_, symbols_, active_, state_, {});
   EXPECT_EQ(textOf(host.expandTokens(tokensOf("a ?N ?R b"))), "a 5 5+1 b");
   EXPECT_EQ(host.evaluate(tokensOf("?R * 2")), 7); // 5+1*2: the text is replaced
   TokenVector textTokens;
@@ -250,10 +250,10 @@ TEST_F(MacroHostTest, ThePreviousLineDecidesTheDelaySlot) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.previous);
-    MacroProcessExpander host(settings_, symbols_, active_, state_, lineOf(c.previous));
+    MacroProcessExpander host(settings_, symbols_, active_, state_, lineOf(c.previous)->tokens());
     EXPECT_EQ(host.previousIsBranch(), c.branch);
   }
-  MacroProcessExpander first(settings_, symbols_, active_, state_, nullptr);
+  MacroProcessExpander first(settings_, symbols_, active_, state_, {});
   EXPECT_FALSE(first.previousIsBranch());
 }
 
