@@ -141,6 +141,8 @@ void Preprocessor::processPlainLine(const Token *first) {
     return;
   }
   atLineStart_ = false;
+  if (!settings().keepHistory)
+    return expandLineAtOnce();
   while (const Token *token = next()) {
     if (token->is(TokenKind::Newline)) {
       atLineStart_ = true;
