@@ -79,11 +79,11 @@ private:
 
 class MacroProcessExpander : public Expander, public BuiltinHost {
 public:
-  // The settings and tables belong to the pass; the tokens of the previous
-  // line (for ?delayslot) live in the line registry.
+  // The settings and tables belong to the pass; `previousHead` is the first
+  // token other than a blank of the previous line (for ?delayslot), or null.
   MacroProcessExpander(const PassSettings &settings, SymbolTable &symbols,
                        SymbolTable &activeMacros, const LevelState &state,
-                       LineBuffer::Tokens previousLine);
+                       const Token *previousHead);
   ~MacroProcessExpander() override;
 
   // The reading operations record what they take in `pending_` (unless the
@@ -125,7 +125,7 @@ protected:
 
   const PassSettings &settings_;
   LevelState state_;
-  LineBuffer::Tokens previousLine_;
+  const Token *previousHead_;
   TokenVector pending_;
   // False when the tokens are read from a Text that is edited in place.
   bool recording_ = true;
@@ -175,7 +175,7 @@ private:
   TextReference *reader_ = nullptr;
   bool atLineHead_ = false;
   Position triggerPosition_;
-  LineBuffer::Tokens currentLine_;
+  const Token *currentHead_ = nullptr;
 };
 
 } // namespace kolma

@@ -250,16 +250,16 @@ void Text::rewriteLine(const Range &range, const TokenVector *inner, bool keepCo
   Position last = range.end;
   retreat(last);
   LineBuffer *line = lineAt(range.start.line);
-  const LineBuffer::Tokens tokens = line->tokens();
-  const LineBuffer::Tokens prefix = tokens.first(static_cast<size_t>(range.start.column));
-  const LineBuffer::Tokens suffix = tokens.subspan(static_cast<size_t>(last.column) + 1);
-  line->setTokens(prefix, inner != nullptr ? LineBuffer::Tokens(*inner) : LineBuffer::Tokens(),
-                  suffix);
+  const auto first = static_cast<size_t>(range.start.column);
+  const auto end = static_cast<size_t>(last.column) + 1;
+  const size_t suffixSize = line->size() - end;
+  line->rewriteTokens(first, end,
+                      inner != nullptr ? LineBuffer::Tokens(*inner) : LineBuffer::Tokens());
   if (!keepComment)
     line->clearEndComment();
   Range newRange(range.start, Position(range.start.line + 1, 0));
-  if (!suffix.empty())
-    newRange.end = Position(range.start.line, static_cast<int32_t>(line->size() - suffix.size()));
+  if (suffixSize > 0)
+    newRange.end = Position(range.start.line, static_cast<int32_t>(line->size() - suffixSize));
   notify(TextEdit(Range(range.start, range.end), newRange));
 }
 
@@ -299,7 +299,7 @@ void Text::blankLine(int32_t index) {
   const Token *const newline[] = {newlineToken()};
   const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);
   if (!keepHistory_ && !old->hasOverride()) {
-    old->setTokens(newline);
+    old->rewriteTokens(0, old->size(), newline);
     old->clearEndComment();
     notify(TextEdit(Range(index, 0, index, lastColumn), Range(index, 0, index, 0)));
     return;
