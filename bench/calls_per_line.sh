@@ -10,12 +10,13 @@
 # folder, default /tmp/kolma-calls-bench).
 #
 # For every count it writes two sources: `#define A B` then one line of N
-# `A ` (the '#' pass), and `?define(A) (B)` then one line of N `?A ` (the '?'
-# pass). Each is run with `kolma -$`, without and with `-l`, and the script
+# `A ` (the '#' pass), and `?define(A) (B)` then one line of N `?A` (the '?'
+# pass; no blanks between, so that 32,000 references stay within the
+# line-length limit). Each is run with `kolma -$`, without and with `-l`, and the script
 # prints the median wall time, processor time (user + system) and peak
 # resident memory, and the processor time per 1,000 calls: linear work keeps
 # that last figure flat as N doubles. A run stopped at LIMIT shows as
-# "limit".
+# "limit", a run that fails as "failed" (its messages are in WORK).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,7 +46,7 @@ write_sources() {
   } >"$work/hash-$n.s"
   {
     printf '?define(A) (B)\n'
-    for ((i = 0; i < n; i++)); do printf '?A '; done
+    for ((i = 0; i < n; i++)); do printf '?A'; done
     printf '\n'
   } >"$work/query-$n.mac"
 }
@@ -64,17 +65,21 @@ for n in "${counts[@]}"; do
       stopped=no
       for ((i = 0; i < runs; i++)); do
         rm -f "$work/out.s"
-        if ! (ulimit -t "$limit" && /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" \
-          "$kolma" "${flags[@]}" "$source_file" -o "$work/out.s" >/dev/null 2>"$work/$name.stderr"); then
-          stopped=yes
+        status=0
+        (ulimit -t "$limit" && /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" \
+          "$kolma" "${flags[@]}" "$source_file" -o "$work/out.s" >/dev/null 2>"$work/$name.stderr") ||
+          status=$?
+        if [ "$status" != 0 ]; then
+          stopped=failed
+          grep -q 'Command terminated by signal' "$work/time.txt" && stopped=limit
           break
         fi
         tail -n 1 "$work/time.txt" >>"$work/$name.runs"
       done
       label=${pass/hash/#}
       label=${label/query/?}
-      if [ "$stopped" = yes ]; then
-        printf '%-7s %-5s %-4s %8s %8s %8s %14s\n' "$n" "$label" "$list" limit limit - -
+      if [ "$stopped" != no ]; then
+        printf '%-7s %-5s %-4s %8s %8s %8s %14s\n' "$n" "$label" "$list" "$stopped" - - -
         continue
       fi
       secs=$(bench_wall "$name")
