@@ -66,7 +66,7 @@ for n in "${counts[@]}"; do
       for ((i = 0; i < runs; i++)); do
         rm -f "$work/out.s"
         status=0
-        (ulimit -t "$limit" && /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" \
+        (cd "$work" && ulimit -t "$limit" && /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" \
           "$kolma" "${flags[@]}" "$source_file" -o "$work/out.s" >/dev/null 2>"$work/$name.stderr") ||
           status=$?
         if [ "$status" != 0 ]; then
