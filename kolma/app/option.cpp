@@ -588,6 +588,7 @@ PassSettings Options::passSettings() const {
   PassSettings settings;
   settings.simpleHistory = isSet(OptSimpleHistory) || isSet(OptListSimpleHistory) ||
                            !(isSet(OptList) || isSet(OptListLong));
+  settings.keepHistory = isSet(OptList) || isSet(OptListLong);
   settings.characterCode = static_cast<CharacterCode>(characterCode());
   settings.numberBase = static_cast<BaseCode>(baseCode());
   settings.includePaths = includePaths();

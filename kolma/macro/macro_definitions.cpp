@@ -224,7 +224,7 @@ void MacroProcessor::defineFunction(const Definition &definition) {
     return reportMessage(raised.message);
   }
   const Range whole(Position(mark_.line, 0), definitionEnd);
-  if (!state().noListing) {
+  if (!state().noListing && settings().keepHistory) {
     std::vector<LineBuffer *> lines;
     const int32_t last = definitionEnd.column == 0 ? definitionEnd.line : definitionEnd.line + 1;
     input_->text().copyLines(mark_.line, std::min(last, input_->text().lineCount()), lines);

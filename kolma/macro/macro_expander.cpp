@@ -67,9 +67,9 @@ NestingGuard::NestingGuard(int32_t &depth) : depth_(depth) {
 
 MacroProcessExpander::MacroProcessExpander(const PassSettings &settings, SymbolTable &symbols,
                                            SymbolTable &activeMacros, const LevelState &state,
-                                           const LineBuffer *previousLine)
+                                           const Token *previousHead)
     : Expander(symbols, activeMacros), settings_(settings), state_(state),
-      previousLine_(previousLine) {}
+      previousHead_(previousHead) {}
 
 MacroProcessExpander::~MacroProcessExpander() = default;
 
@@ -190,7 +190,7 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   // Without a trigger nothing in the list can change.
   if (!holdsToken(tokens, state_.trigger))
     return tokens;
-  MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousLine_);
+  MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousHead_);
   // Room for the usual result up front rather than growing in steps.
   expander.output_.reserve(tokens.size() + 8);
   expander.pending_.reserve(8);
@@ -200,7 +200,7 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
 }
 
 TokenVector MacroProcessExpander::expandLineRest(const TokenVector &tokens) {
-  MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousLine_);
+  MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousHead_);
   expander.refuseBodyCalls_ = true;
   expander.output_.reserve(tokens.size());
   TokenSpanReader reader(tokens);
@@ -227,15 +227,8 @@ int64_t MacroProcessExpander::evaluate(const TokenVector &tokens) {
 
 // Asked only by ?delayslot, so the previous line is looked at only then.
 bool MacroProcessExpander::previousIsBranch() const {
-  if (previousLine_ == nullptr)
-    return false;
-  for (const Token *token : previousLine_->tokens()) {
-    if (token->is(TokenKind::Blank))
-      continue;
-    return token->is(TokenKind::Identifier) &&
-           currentArchitecture().isDelaySlotBranch(token->text());
-  }
-  return false;
+  return previousHead_ != nullptr && previousHead_->is(TokenKind::Identifier) &&
+         currentArchitecture().isDelaySlotBranch(previousHead_->text());
 }
 
 // ---------------------------------------------------------------- lines of a Text
@@ -243,7 +236,7 @@ bool MacroProcessExpander::previousIsBranch() const {
 MacroLineHeadExpander::MacroLineHeadExpander(MacroProcessor &owner, const PassSettings &settings,
                                              SymbolTable &symbols, SymbolTable &activeMacros,
                                              const LevelState &state)
-    : MacroProcessExpander(settings, symbols, activeMacros, state, nullptr), owner_(owner) {
+    : MacroProcessExpander(settings, symbols, activeMacros, state, {}), owner_(owner) {
   recording_ = false;
 }
 
@@ -255,8 +248,15 @@ void MacroLineHeadExpander::setReader(TextReference &reader) {
 }
 
 void MacroLineHeadExpander::beginLine(const LineBuffer *line) {
-  previousLine_ = currentLine_;
-  currentLine_ = line;
+  // The head is taken now: the line may be rewritten in place later.
+  previousHead_ = currentHead_;
+  currentHead_ = nullptr;
+  if (line != nullptr)
+    for (const Token *token : line->tokens())
+      if (!token->is(TokenKind::Blank)) {
+        currentHead_ = token;
+        break;
+      }
 }
 
 void MacroLineHeadExpander::processLine() {

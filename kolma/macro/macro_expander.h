@@ -79,11 +79,11 @@ private:
 
 class MacroProcessExpander : public Expander, public BuiltinHost {
 public:
-  // The settings and tables belong to the pass; the previous line (for
-  // ?delayslot) belongs to the Text.
+  // The settings and tables belong to the pass; `previousHead` is the first
+  // token other than a blank of the previous line (for ?delayslot), or null.
   MacroProcessExpander(const PassSettings &settings, SymbolTable &symbols,
                        SymbolTable &activeMacros, const LevelState &state,
-                       const LineBuffer *previousLine);
+                       const Token *previousHead);
   ~MacroProcessExpander() override;
 
   // The reading operations record what they take in `pending_` (unless the
@@ -125,7 +125,7 @@ protected:
 
   const PassSettings &settings_;
   LevelState state_;
-  const LineBuffer *previousLine_;
+  const Token *previousHead_;
   TokenVector pending_;
   // False when the tokens are read from a Text that is edited in place.
   bool recording_ = true;
@@ -147,7 +147,8 @@ public:
 
   // The reader of the level's Text, shared with the processor.
   void setReader(TextReference &reader);
-  // The processor starts a line: the line before becomes the previous line.
+  // The processor starts a line: the line before, as it stood when it was
+  // started, becomes the previous line.
   void beginLine(const LineBuffer *line);
   // Where the trigger of the reference at the head of the line stands.
   void setTriggerPosition(const Position &position) { triggerPosition_ = position; }
@@ -174,7 +175,7 @@ private:
   TextReference *reader_ = nullptr;
   bool atLineHead_ = false;
   Position triggerPosition_;
-  const LineBuffer *currentLine_ = nullptr;
+  const Token *currentHead_ = nullptr;
 };
 
 } // namespace kolma

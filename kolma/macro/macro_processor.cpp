@@ -332,7 +332,7 @@ void MacroProcessor::unexpected(const Token *token) {
 void MacroProcessor::continueHeader() { Processor::startLine(input_->currentLine()); }
 
 void MacroProcessor::listDirectiveLines() {
-  if (state().noListing || currentLine_ == nullptr)
+  if (state().noListing || currentLine_ == nullptr || !settings().keepHistory)
     return;
   Position cursor;
   input_->cursorPosition(cursor);
@@ -354,6 +354,7 @@ bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, cons
                                     std::vector<LineBuffer *> &result) {
   MessageLine *callerLine = messageManager().currentLine();
   Text text;
+  text.setKeepHistory(settings().keepHistory);
   text.appendLines(lines);
   bool endedEarly = false;
   {
@@ -398,6 +399,7 @@ void runMacroProcessingPass(Text &text, const PassSettings &settings) {
     LevelState state;
     state.trigger = questionToken();
     state.restricted = settings.restrictedMacros;
+    text.setKeepHistory(settings.keepHistory);
     TextReference reader(text);
     MacroProcessor top(settings, symbols, activeMacros, state, false);
     top.setInput(reader, true);

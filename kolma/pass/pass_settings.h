@@ -13,6 +13,10 @@ struct PassSettings {
   // One history edit per macro call (true), or one per rescanning level for
   // a list file that shows every level (false).
   bool simpleHistory = true;
+  // Edits keep the replaced lines as history and directive lines are
+  // listed, for the list file. Without a list file an edit within one line
+  // rewrites that line in place and nothing is kept.
+  bool keepHistory = true;
   // How multi-byte characters are read when a pass scans text again.
   CharacterCode characterCode = CodeSingleByte;
   // The base of numbers that ?num writes.

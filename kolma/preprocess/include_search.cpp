@@ -173,6 +173,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   }
 
   Text included(depth);
+  included.setKeepHistory(settings().keepHistory);
   included.appendLines(lines);
   {
     TextReference reader(included);

@@ -138,6 +138,58 @@ void Preprocessor::replaceCallByExpansion(Symbol *symbol, TokenVector replacemen
   input_->text().replaceWithTokens(Range(mark_, end_), replacement, true);
 }
 
+void Preprocessor::expandLineAtOnce() {
+  bool called = false; // a call was read: `start` to `end` is to be replaced
+  Position start;
+  Position end;
+  TokenVector expanded; // what replaces `start` to `end`
+  TokenVector after;    // the tokens read since the last call
+  auto edit = [&] {
+    if (called)
+      input_->text().replaceWithTokens(Range(start, end), expanded, true);
+    called = false;
+  };
+  try {
+    while (const Token *token = next()) {
+      if (token->is(TokenKind::Newline)) {
+        edit();
+        atLineStart_ = true;
+        return;
+      }
+      Symbol *symbol = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
+      if (symbol != nullptr)
+        input_->previousPosition(mark_);
+      TokenVector replacement;
+      if (symbol == nullptr || !macroReplacement(*this, symbol, replacement, true)) {
+        if (called)
+          after.push_back(token);
+        continue;
+      }
+      input_->cursorPosition(end_);
+      if (holdsIdentifier(replacement)) {
+        PreprocessExpander expander(symbols(), activeMacros());
+        expander.expandReplacement(symbol, std::move(replacement));
+        replacement = std::move(expander.output());
+      }
+      if (!called) {
+        start = mark_;
+        expanded.clear();
+      }
+      expanded.insert(expanded.end(), after.begin(), after.end());
+      expanded.insert(expanded.end(), replacement.begin(), replacement.end());
+      after.clear();
+      end = end_;
+      called = true;
+    }
+    edit();
+  } catch (const RaisedMessage &) {
+    // The calls before the one that failed are replaced, as they would
+    // have been one by one.
+    edit();
+    throw;
+  }
+}
+
 // The rescanning of replacements in the Text (list history). All of them lie
 // in the line of the call, and while one is rescanned every edit falls inside
 // it: the tokens after it never change. So only the innermost replacement

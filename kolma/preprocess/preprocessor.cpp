@@ -141,6 +141,8 @@ void Preprocessor::processPlainLine(const Token *first) {
     return;
   }
   atLineStart_ = false;
+  if (!settings().keepHistory)
+    return expandLineAtOnce();
   while (const Token *token = next()) {
     if (token->is(TokenKind::Newline)) {
       atLineStart_ = true;
@@ -214,7 +216,8 @@ void Preprocessor::defineDirective() {
     raiseError(MessageId::DefineSyntaxError);
   }
   defineMacro(symbol);
-  currentLine_->file()->appendListing(currentLine_);
+  if (settings().keepHistory)
+    currentLine_->file()->appendListing(currentLine_);
   skipLine();
   blankCurrentLine();
 }
@@ -450,6 +453,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     counters.sourceLineTotal = sourceLineCount;
     if (sourceLineCount > kMaxSourceLines)
       raiseFatal(MessageId::TooManySourceLines);
+    text.setKeepHistory(settings.keepHistory);
     TextReference reader(text);
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setInput(reader, true);

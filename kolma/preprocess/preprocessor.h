@@ -94,6 +94,11 @@ private:
   void processPlainLine(const Token *first);
   // Replaces the call of the symbol at `mark_` in the Text.
   void expandCall(Symbol *symbol);
+  // The rest of an ordinary line without history: its calls, each expanded
+  // as by replaceCallByExpansion, are replaced together in one edit when the
+  // line ends (or before an error abandons it), so that a line of many calls
+  // costs time and memory in proportion to its length.
+  void expandLineAtOnce();
   void replaceCallByExpansion(Symbol *symbol, TokenVector replacement);
   void replaceCallAndRescan(Symbol *symbol, const TokenVector &replacement);
 

@@ -324,6 +324,22 @@ void LineBuffer::setTokens(Tokens prefix, Tokens middle, Tokens suffix) {
   tokens_ = run;
   size_ = static_cast<uint32_t>(count);
   readIndex_ = 0;
+  ownsRun_ = true;
+}
+
+void LineBuffer::rewriteTokens(size_t first, size_t last, Tokens middle) {
+  if (first > last || last > size_)
+    raiseInternal(kModule, 6);
+  const Tokens old = tokens();
+  if (!ownsRun_ || middle.size() > last - first)
+    return setTokens(old.first(first), middle, old.subspan(last));
+  // The suffix moves towards the front (or stays), then the middle goes
+  // into the room before it.
+  auto *run = const_cast<const Token **>(tokens_);
+  std::copy(run + last, run + size_, run + first + middle.size());
+  std::copy(middle.begin(), middle.end(), run + first);
+  size_ = static_cast<uint32_t>(size_ - (last - first) + middle.size());
+  readIndex_ = 0;
 }
 
 int32_t LineBuffer::tokenLength() const { return lengthWithoutNewlines(tokens()); }
@@ -428,8 +444,10 @@ LineBuffer *LineBuffer::clone() const { return clone(lineNumber_, sourceLength_)
 
 LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
   LineBuffer *copy = create(file_, depth_ + 1, lineNumber);
-  copy->tokens_ = tokens_; // runs are never written after they are set
+  // The run is shared: neither line may rewrite it in place any more.
+  copy->tokens_ = tokens_;
   copy->size_ = size_;
+  const_cast<LineBuffer *>(this)->ownsRun_ = false;
   copy->endComment_ = endComment_;
   copy->sourceLength_ = sourceLength;
   auto *original = const_cast<LineBuffer *>(this);

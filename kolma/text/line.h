@@ -80,6 +80,7 @@ public:
   const Token *endComment() const { return endComment_; }
   // A null token is ignored; a token not of kind 39 is an internal error.
   void setEndComment(const Token *token);
+  void clearEndComment() { endComment_ = nullptr; }
 
   // The lines this line replaced.
   LineList history() const;
@@ -119,6 +120,11 @@ public:
   // Replaces the tokens by prefix + middle + suffix (any of them may be this
   // line's own tokens).
   void setTokens(Tokens prefix, Tokens middle, Tokens suffix);
+  // Replaces the tokens [first, last) by `middle` (not this line's own
+  // tokens). When the line is the only holder of its run and the result is
+  // no longer, the run is rewritten where it is; otherwise as setTokens.
+  // Spans of the old tokens are not valid after it.
+  void rewriteTokens(size_t first, size_t last, Tokens middle);
 
   // The characters of the tokens except newlines.
   int32_t tokenLength() const;
@@ -189,6 +195,8 @@ private:
   int32_t depth_;
   int32_t sourceLength_ = 0;
   bool listed_ = false;
+  // The token run was made for this line alone (no clone shares it).
+  bool ownsRun_ = false;
   SourceFile *file_;
   const Token *endComment_ = nullptr;
   // Null; the one line of the history; with the low bits 1, the address of

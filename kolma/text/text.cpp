@@ -203,6 +203,10 @@ void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t 
     raiseInternal(kModule, 9);
 
   const auto oldCount = static_cast<size_t>(last.line - start.line + 1);
+  // A line with a #line override is replaced by a new line all the same:
+  // the new one is numbered by its file, as it always was.
+  if (!keepHistory_ && oldCount == 1 && newCount == 0 && !firstOld->hasOverride())
+    return rewriteLine(range, inner, keepComment);
   LineBuffer *empty = nullptr;
   if (newCount == 0) {
     empty = LineBuffer::create(lastOld->file(), lastOld->depth() + 1, lastOld->lineNumber());
@@ -228,7 +232,9 @@ void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t 
     newRange.end = Position(lastNewLine, static_cast<int32_t>(lastNew->size() - suffixSize));
   if (keepComment)
     firstNew->setEndComment(lastOld->endComment());
-  if (oldCount == 1) {
+  if (!keepHistory_) {
+    // The replaced lines are dropped.
+  } else if (oldCount == 1) {
     firstNew->setHistoryLine(firstOld);
   } else {
     std::vector<LineBuffer *> oldLines;
@@ -237,6 +243,23 @@ void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t 
   }
 
   lines_.splice(static_cast<size_t>(start.line), oldCount, newLines, newCount);
+  notify(TextEdit(Range(range.start, range.end), newRange));
+}
+
+void Text::rewriteLine(const Range &range, const TokenVector *inner, bool keepComment) {
+  Position last = range.end;
+  retreat(last);
+  LineBuffer *line = lineAt(range.start.line);
+  const auto first = static_cast<size_t>(range.start.column);
+  const auto end = static_cast<size_t>(last.column) + 1;
+  const size_t suffixSize = line->size() - end;
+  line->rewriteTokens(first, end,
+                      inner != nullptr ? LineBuffer::Tokens(*inner) : LineBuffer::Tokens());
+  if (!keepComment)
+    line->clearEndComment();
+  Range newRange(range.start, Position(range.start.line + 1, 0));
+  if (suffixSize > 0)
+    newRange.end = Position(range.start.line, static_cast<int32_t>(line->size() - suffixSize));
   notify(TextEdit(Range(range.start, range.end), newRange));
 }
 
@@ -273,13 +296,19 @@ void Text::blankLine(int32_t index) {
   LineBuffer *old = lineAt(index);
   if (old == nullptr)
     return;
+  const Token *const newline[] = {newlineToken()};
+  const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);
+  if (!keepHistory_ && !old->hasOverride()) {
+    old->rewriteTokens(0, old->size(), newline);
+    old->clearEndComment();
+    notify(TextEdit(Range(index, 0, index, lastColumn), Range(index, 0, index, 0)));
+    return;
+  }
   LineBuffer *blank = LineBuffer::create(old->file(), old->depth() + 1, old->lineNumber());
   blank->setSourceLength(old->sourceLength());
-  const Token *const newline[] = {newlineToken()};
   blank->setTokens(newline);
   blank->setHistoryLine(old);
   lines_.set(static_cast<size_t>(index), blank);
-  const int32_t lastColumn = std::max(static_cast<int32_t>(old->size()) - 1, 0);
   notify(TextEdit(Range(index, 0, index, lastColumn), Range(index, 0, index, 0)));
 }
 

@@ -36,6 +36,11 @@ public:
   ~Text();
 
   int32_t level() const { return level_; }
+  // Whether edits keep the lines they replace as history (the default).
+  // Without history an edit inside one line rewrites that line in place
+  // (same line, new tokens) and a blanked line stays the same line too.
+  void setKeepHistory(bool keep) { keepHistory_ = keep; }
+  bool keepsHistory() const { return keepHistory_; }
   // Reads the stream into lines (depth = level, numbers from the stream,
   // lengths computed, last line terminated) and appends them.
   void load(TokenStream &stream, SourceFile *file);
@@ -83,8 +88,12 @@ private:
   // given, becomes the tokens of a single new line.
   void replaceRange(const Range &range, LineBuffer *const *newLines, size_t newCount,
                     const TokenVector *inner, bool keepComment);
+  // replaceRange() within one line without history: the line itself takes
+  // its new tokens (`inner`, or none, in place of the range).
+  void rewriteLine(const Range &range, const TokenVector *inner, bool keepComment);
 
   int32_t level_;
+  bool keepHistory_ = true;
   LineStore lines_;
   std::vector<TextListener *> listeners_;
   SourceFile *mainFile_ = nullptr;

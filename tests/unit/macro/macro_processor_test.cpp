@@ -232,11 +232,12 @@ TEST_F(MacroHostTest, ExpandsEvaluatesAndTurnsIntoText) {
 }
 
 TEST_F(MacroHostTest, ThePreviousLineDecidesTheDelaySlot) {
-  SourceFile *file = SourceFile::create("a.mac", 0);
-  auto lineOf = [file](const std::string &text) {
-    LineBuffer *line = LineBuffer::create(file, 0, 1);
-    line->setTokens(tokensOf(text));
-    return line;
+  // The first token other than a blank, as the line-head expander takes it.
+  auto headOf = [](const std::string &text) -> const Token * {
+    for (const Token *token : tokensOf(text))
+      if (!token->is(TokenKind::Blank))
+        return token;
+    return nullptr;
   };
   const struct {
     const char *previous;
@@ -250,7 +251,7 @@ TEST_F(MacroHostTest, ThePreviousLineDecidesTheDelaySlot) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.previous);
-    MacroProcessExpander host(settings_, symbols_, active_, state_, lineOf(c.previous));
+    MacroProcessExpander host(settings_, symbols_, active_, state_, headOf(c.previous));
     EXPECT_EQ(host.previousIsBranch(), c.branch);
   }
   MacroProcessExpander first(settings_, symbols_, active_, state_, nullptr);

@@ -332,6 +332,57 @@ TEST_F(TextTest, BlankLine) {
   EXPECT_EQ(blank->fullListing(), "    1     #define X 1 ; c\n    1     > \n");
 }
 
+// Without history an edit inside one line rewrites that line: the same
+// line, no history, listeners moved as by a replacement; a replacement that
+// spans lines or makes several still makes new lines.
+TEST_F(TextTest, WithoutHistoryALineIsRewrittenInPlace) {
+  text.setKeepHistory(false);
+  load("  FOO(1) BAR ; c\n#define X\nx y z\n");
+  LineBuffer *line = text.lineAt(0);
+  Position afterCall(0, 5);
+  Position atBar(0, 6);
+  text.addListener(&afterCall);
+  text.addListener(&atBar);
+  text.replaceWithTokens(Range(0, 1, 0, 5), scanTokens("a", 0), true);
+  EXPECT_EQ(text.lineAt(0), line);
+  EXPECT_EQ(contents(), "  a BAR ; c\n#define X\nx y z\n");
+  EXPECT_TRUE(line->history().empty());
+  EXPECT_EQ(line->depth(), 0);
+  EXPECT_EQ(afterCall, Position(0, 2));
+  EXPECT_EQ(text.tokenAt(atBar)->text(), "BAR");
+  // Longer than before, and the comment dropped.
+  text.replaceWithTokens(Range(0, 3, 0, 4), scanTokens("p q r s", 0), false);
+  EXPECT_EQ(text.lineAt(0), line);
+  EXPECT_EQ(line->text(), "  a p q r s \n");
+  LineBuffer *directive = text.lineAt(1);
+  text.blankLine(1);
+  EXPECT_EQ(text.lineAt(1), directive);
+  EXPECT_EQ(directive->text(), "\n");
+  EXPECT_TRUE(directive->history().empty());
+  text.replaceWithTokens(Range(2, 2, 2, 3), scanTokens("1\n2", 0), true);
+  EXPECT_EQ(contents(), "  a p q r s \n\nx 1\n2 z\n");
+  EXPECT_EQ(text.lineAt(2)->depth(), 1);
+  EXPECT_TRUE(text.lineAt(2)->history().empty());
+}
+
+// A clone shares its original's tokens: rewriting either leaves the other
+// as it was.
+TEST_F(TextTest, RewritingAClonedLineLeavesTheOtherCopy) {
+  text.setKeepHistory(false);
+  load("a b c d\n");
+  LineBuffer *original = text.lineAt(0);
+  LineBuffer *copy = original->clone();
+  text.replaceWithTokens(Range(0, 0, 0, 3), scanTokens("x", 0), false);
+  EXPECT_EQ(original->text(), "x c d\n");
+  EXPECT_EQ(copy->text(), "a b c d\n");
+  Text other;
+  other.setKeepHistory(false);
+  other.appendLines({copy});
+  other.replaceWithTokens(Range(0, 2, 0, 5), scanTokens("y", 0), false);
+  EXPECT_EQ(copy->text(), "a y d\n");
+  EXPECT_EQ(original->text(), "x c d\n");
+}
+
 TEST_F(TextTest, ReplaceChecksItsRange) {
   load("a b\nc\n");
   LineBuffer *line = LineBuffer::create(file, 0, 1);
