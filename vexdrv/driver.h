@@ -60,8 +60,9 @@ struct DriverState {
   std::array<std::vector<std::string>, kToolCount> toolArguments;
   bool warningsSuppressed = false;
   bool debugWordSentForGm = false;
-  std::optional<std::string> outputName;   // -o
-  std::optional<std::string> listFileName; // -lf
+  std::optional<std::string> outputName;    // -o
+  std::optional<std::string> errorFileName; // -e, created once the names are checked
+  std::optional<std::string> listFileName;  // -lf
   bool macListRequested = false;
   bool asmListRequested = false;
   bool mapRequested = false;
@@ -74,6 +75,7 @@ struct DriverState {
   std::vector<std::string> linkInputs; // empty slots wait for a source's object
   std::size_t objectCount = 0;
   std::optional<std::string> firstInput; // names the default link outputs
+  std::vector<std::string> commandFiles; // read with -f
 
   bool has(OptionId id) const { return options.test(static_cast<std::size_t>(id)); }
 };

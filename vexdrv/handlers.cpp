@@ -7,7 +7,6 @@
 #include "words.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace vexdrv {
 namespace {
@@ -117,9 +116,9 @@ void handleErrorFile(const MatchedOption &option) {
     addToolWord(tool, "-e");
     addToolWord(tool, option.value);
   }
-  std::ofstream file(option.value, std::ios::binary | std::ios::trunc);
-  if (!file)
-    fatal(MessageId::Fatal020, option.value);
+  // Created empty only after every option has been read and the names have
+  // been checked: "-e keep.mac keep.mac" must not empty the source.
+  gDriver.errorFileName = option.value;
 }
 
 void handleGm(const MatchedOption &option) {
@@ -194,6 +193,7 @@ void handleOption(const MatchedOption &option) {
   case OptionId::e:
     return handleErrorFile(option);
   case OptionId::f:
+    gDriver.commandFiles.push_back(value);
     return openCommandFile(value);
   case OptionId::ga:
     return addToolWord(Asm, "-g");

@@ -5,17 +5,27 @@
 #include "message.h"
 #include "platform.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 int main(int argc, char **argv) {
   using namespace vexdrv;
   installSignalHandlers();
-  readEnvironment();
-  if (argc < 2)
-    printUsage();
-  findToolDirectories();
-  createTemporaryFiles();
-  parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  finishRun(runPhases());
+  try {
+    readEnvironment();
+    if (argc < 2)
+      printUsage();
+    findToolDirectories();
+    createTemporaryFiles();
+    parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    finishRun(runPhases());
+  } catch (const std::bad_alloc &) {
+    // The memory of the failed request is free again once the stack has
+    // unwound; printing the message needs none.
+    fatal(MessageId::OutOfMemory);
+  } catch (const std::length_error &) {
+    fatal(MessageId::OutOfMemory);
+  }
 }

@@ -22,13 +22,37 @@ constexpr std::array kCatalogue = {
 #undef VEXDRV_MESSAGE
 };
 
+// Passes the pieces of a message's printed line, without its line feed, to
+// the sink: the prefix, the text with each "%s" replaced by the next
+// argument. The arguments are inserted as plain text, never used as a format.
+template <typename Sink>
+void messagePieces(MessageId id, std::string_view first, std::string_view second, Sink sink) {
+  sink(messageKind(id) == MessageKind::Fatal ? "vexdrv-Fatal-" : "vexdrv-Warning-");
+  std::string_view text = messageText(id);
+  std::string_view arguments[] = {first, second};
+  std::size_t used = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] == '%' && text[at + 1] == 's' && used < 2) {
+      sink(text.substr(start, at - start));
+      sink(arguments[used++]);
+      start = at + 2;
+      ++at;
+    }
+  }
+  sink(text.substr(start));
+}
+
 void printMessage(MessageId id, std::string_view first, std::string_view second) {
   // Standard output is buffered: flush it first so that the streams keep
   // their order when both go to one file.
   std::cout.flush();
-  std::cerr << formatMessage(id, first, second) << '\n';
+  messagePieces(id, first, second, [](std::string_view piece) { std::cerr << piece; });
+  std::cerr << '\n';
   std::cerr.flush();
 }
+
+bool writeFailureReported = false;
 
 } // namespace
 
@@ -37,19 +61,8 @@ MessageKind messageKind(MessageId id) { return kCatalogue[static_cast<std::size_
 std::string_view messageText(MessageId id) { return kCatalogue[static_cast<std::size_t>(id)].text; }
 
 std::string formatMessage(MessageId id, std::string_view first, std::string_view second) {
-  std::string line = messageKind(id) == MessageKind::Fatal ? "vexdrv-Fatal-" : "vexdrv-Warning-";
-  std::string_view text = messageText(id);
-  std::string_view arguments[] = {first, second};
-  std::size_t used = 0;
-  // The arguments are inserted as plain text, never used as a format.
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 1 < text.size() && text[at + 1] == 's' && used < 2) {
-      line += arguments[used++];
-      ++at;
-    } else {
-      line += text[at];
-    }
-  }
+  std::string line;
+  messagePieces(id, first, second, [&line](std::string_view piece) { line += piece; });
   return line;
 }
 
@@ -58,13 +71,21 @@ void warning(MessageId id, std::string_view first, std::string_view second) {
     printMessage(id, first, second);
 }
 
-void fatal(MessageId id, std::string_view argument) {
-  printMessage(id, argument, {});
+void fatal(MessageId id, std::string_view first, std::string_view second) {
+  printMessage(id, first, second);
   finishRun(255);
 }
 
+void flushStandardOutput() {
+  if (writeFailureReported || std::cout.flush())
+    return;
+  // Reported once: the fatal message's own clean-up flushes again.
+  writeFailureReported = true;
+  fatal(MessageId::CannotWrite, "standard output");
+}
+
 void finishRun(int status) {
-  std::cout.flush();
+  flushStandardOutput();
   removeTemporaryFiles();
   std::exit(status);
 }

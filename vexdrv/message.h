@@ -1,5 +1,7 @@
 // Driver messages: warnings are printed at once (unless suppressed); a fatal
 // message removes the temporary files and ends the process with status 255.
+// Printing a message needs no memory of its own, so that running out of
+// memory can still be reported.
 #pragma once
 
 #include <string>
@@ -26,9 +28,14 @@ std::string formatMessage(MessageId id, std::string_view first = {}, std::string
 void warning(MessageId id, std::string_view first = {}, std::string_view second = {});
 
 /// Prints a fatal message, removes the temporary files and exits with 255.
-[[noreturn]] void fatal(MessageId id, std::string_view argument = {});
+[[noreturn]] void fatal(MessageId id, std::string_view first = {}, std::string_view second = {});
 
 /// Ends the run: removes the temporary files and exits with the status given.
+/// Standard output is flushed first; when it cannot be written (a full disk,
+/// a closed pipe) the failure is reported and the status is 255.
 [[noreturn]] void finishRun(int status);
+
+/// Flushes standard output; fatal when what was written to it is lost.
+void flushStandardOutput();
 
 } // namespace vexdrv

@@ -8,13 +8,19 @@
 //   vexdrv a.mac b.rel -> vexmac a.mac > TE, vexppr TE > TF, vexasm TF > a.rel,
 //                          vexlnk a.rel b.rel > a.abs
 // A failing vexmac or vexppr ends the loop; a failing vexasm only prevents
-// the link step.
+// the link step. Before the first tool starts, every name a phase will write
+// is checked as a file against the files the run reads (fatal 103), and only
+// then is the error file made.
 #include "driver.h"
 #include "inputs.h"
 #include "message.h"
+#include "platform.h"
 #include "toolrun.h"
 
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 
 namespace vexdrv {
 namespace {
@@ -119,32 +125,184 @@ std::optional<std::string> asmList(const std::string &base) {
   return std::nullopt;
 }
 
-int runMac(const SourceFile &source, const std::string &base, const std::string &output) {
+// What the phases of one source file read and write, decided before any
+// tool runs so that every name can be checked first.
+struct SourcePlan {
+  std::string base;
+  std::string name; // the name vexppr and vexasm are given
+  bool runsMac = false;
+  bool runsPpr = false;
+  bool runsAsm = false;
+  std::string macOutput;
+  std::optional<std::string> macList;
+  std::string pprInput;
+  std::string pprOutput;
+  std::string asmInput;
+  std::string asmOutput;
+  std::optional<std::string> asmList;
+};
+
+SourcePlan planSource(const SourceFile &source) {
   const DriverState &d = gDriver;
+  SourcePlan plan;
+  plan.base = baseName(source.name);
+  bool startsAtMac = source.inputClass == MacroSource && !d.has(OptionId::Mi);
+  bool startsAtPpr = source.inputClass == PreprocessedSource ||
+                     (source.inputClass == MacroSource && d.has(OptionId::Mi));
+  std::string input = source.name;
+  // Phases fed by vexmac name the source by its base name.
+  plan.name = source.name;
+  if (startsAtMac) {
+    plan.runsMac = true;
+    plan.macOutput = macOutput(plan.base);
+    if (d.has(OptionId::S) && d.listFileName)
+      plan.macList = *d.listFileName;
+    else if (d.macListRequested)
+      plan.macList = plan.base + ".med";
+    input = plan.macOutput;
+    plan.name = plan.base;
+  }
+  if ((startsAtMac || startsAtPpr) && !d.has(OptionId::Mk)) {
+    plan.runsPpr = true;
+    plan.pprInput = input;
+    plan.pprOutput = pprOutput(plan.base);
+    input = plan.pprOutput;
+  }
+  if (!d.has(OptionId::S)) {
+    plan.runsAsm = true;
+    plan.asmInput = input;
+    bool named = (d.has(OptionId::c) || d.has(OptionId::Xt)) && d.outputName;
+    plan.asmOutput = named ? *d.outputName : plan.base + ".rel";
+    plan.asmList = asmList(plan.base);
+  }
+  return plan;
+}
+
+// The outputs of the link step.
+struct LinkPlan {
+  std::string output;
+  std::optional<std::string> map;
+};
+
+LinkPlan planLink() {
+  const DriverState &d = gDriver;
+  std::string base = baseName(*d.firstInput);
+  LinkPlan plan;
+  plan.output = d.outputName.value_or(base + (d.has(OptionId::GF) ? ".abf" : ".abs"));
+  plan.map = d.listFileName;
+  if (!plan.map && d.mapRequested)
+    plan.map = base + ".map";
+  return plan;
+}
+
+// Files by identity (fileIdentity), each with the name it was given.
+using FileSet = std::map<std::string, std::string>;
+
+void addFile(FileSet &files, const std::string &name) { files.emplace(fileIdentity(name), name); }
+
+// Fatal 103, naming the file that would be lost, when the output is the same
+// file as one of the files given.
+void refuseOverwrite(const FileSet &files, const std::optional<std::string> &output) {
+  if (!output)
+    return;
+  auto found = files.find(fileIdentity(*output));
+  if (found != files.end())
+    fatal(MessageId::Fatal103, found->second);
+}
+
+// A phase's output may not be the file that the phase reads.
+void refuseOverwrite(const std::string &input, const std::optional<std::string> &output) {
+  if (output && fileIdentity(*output) == fileIdentity(input))
+    fatal(MessageId::Fatal103, input);
+}
+
+// Every name a tool will write, checked as a file against every file the run
+// reads, before anything is started or created. Names are compared as files:
+// "./keep.asm" is keep.asm, and so is a link to it. The outputs that a
+// phase makes for the next one are checked against that phase too, and
+// the link step against the objects it will link. An existing file that is
+// simply the planned output of a phase (a.asm of "-g a.mac" from an earlier
+// run) is not protected: replacing it is the phase's job.
+void checkOutputsAgainstInputs() {
+  const DriverState &d = gDriver;
+  FileSet inputs;
+  for (const SourceFile &source : d.sources)
+    addFile(inputs, source.name);
+  for (const std::string &input : d.linkInputs)
+    if (!input.empty())
+      addFile(inputs, input);
+  for (const std::string &file : d.commandFiles)
+    addFile(inputs, file);
+  if (d.optionFile)
+    addFile(inputs, *d.optionFile);
+  for (const std::optional<std::string> &output : {d.outputName, d.listFileName, d.errorFileName})
+    refuseOverwrite(inputs, output);
+
+  bool links = linkEnabled();
+  FileSet linkInputs;
+  for (const SourceFile &source : d.sources) {
+    SourcePlan plan = planSource(source);
+    if (plan.runsMac) {
+      refuseOverwrite(inputs, plan.macOutput);
+      refuseOverwrite(inputs, plan.macList);
+    }
+    if (plan.runsPpr)
+      refuseOverwrite(inputs, plan.pprOutput);
+    if (plan.runsAsm) {
+      std::optional<std::string> output;
+      if (!d.has(OptionId::Xt))
+        output = plan.asmOutput;
+      for (const std::optional<std::string> &name : {output, plan.asmList}) {
+        refuseOverwrite(inputs, name);
+        refuseOverwrite(plan.asmInput, name);
+      }
+      if (links)
+        addFile(linkInputs, plan.asmOutput);
+    }
+  }
+  if (!links || (d.objectCount == 0 && d.sources.empty()))
+    return;
+  for (const std::string &input : d.linkInputs)
+    if (!input.empty())
+      addFile(linkInputs, input);
+  LinkPlan plan = planLink();
+  refuseOverwrite(linkInputs, plan.output);
+  refuseOverwrite(linkInputs, plan.map);
+}
+
+// The error file is made empty once the names are checked; the tools add
+// their messages to it.
+void createErrorFile() {
+  const DriverState &d = gDriver;
+  if (!d.errorFileName)
+    return;
+  std::ofstream file(*d.errorFileName, std::ios::binary | std::ios::trunc);
+  if (!file)
+    fatal(MessageId::Fatal020, *d.errorFileName);
+}
+
+int runMac(const SourceFile &source, const SourcePlan &plan) {
   std::vector<std::string> words;
-  if (d.has(OptionId::S) && d.listFileName)
-    words = {"-lf", *d.listFileName};
-  else if (d.macListRequested)
-    words = {"-lf", base + ".med"};
-  for (const std::string &word :
-       {versionWord(), std::string("-GN"), source.name, std::string("-o"), output, source.name})
+  if (plan.macList)
+    words = {"-lf", *plan.macList};
+  for (const std::string &word : {versionWord(), std::string("-GN"), source.name, std::string("-o"),
+                                  plan.macOutput, source.name})
     words.push_back(word);
   return runTool(Mac, words);
 }
 
-int runPpr(const std::string &name, const std::string &input, const std::string &output) {
-  return runTool(Ppr, {versionWord(), "-GN", name, "-o", output, input});
+int runPpr(const SourcePlan &plan) {
+  return runTool(Ppr, {versionWord(), "-GN", plan.name, "-o", plan.pprOutput, plan.pprInput});
 }
 
-int runAsm(const std::string &name, const std::string &base, const std::string &input,
-           const std::string &output) {
+int runAsm(const SourcePlan &plan) {
   std::vector<std::string> words;
-  if (std::optional<std::string> list = asmList(base))
-    words = {"-lf", *list};
-  words.insert(words.end(), {versionWord(), "-GN", name});
+  if (plan.asmList)
+    words = {"-lf", *plan.asmList};
+  words.insert(words.end(), {versionWord(), "-GN", plan.name});
   if (!gDriver.has(OptionId::Xt))
-    words.insert(words.end(), {"-o", output});
-  words.push_back(input);
+    words.insert(words.end(), {"-o", plan.asmOutput});
+  words.push_back(plan.asmInput);
   return runTool(Asm, words);
 }
 
@@ -153,38 +311,18 @@ enum class SourceResult { Done, AssemblyFailed, StopLoop };
 // Runs the phases of one source file.
 SourceResult processSource(const SourceFile &source) {
   DriverState &d = gDriver;
-  for (const std::optional<std::string> &name : {d.outputName, d.listFileName})
-    if (name && *name == source.name)
-      fatal(MessageId::Fatal103, *name);
   if (d.sources.size() > 1 && !d.has(OptionId::Dollar))
     std::cout << source.name << ":\n";
-  std::string base = baseName(source.name);
-  bool startsAtMac = source.inputClass == MacroSource && !d.has(OptionId::Mi);
-  bool startsAtPpr = source.inputClass == PreprocessedSource ||
-                     (source.inputClass == MacroSource && d.has(OptionId::Mi));
-  std::string input = source.name;
-  // Phases fed by vexmac name the source by its base name.
-  std::string name = source.name;
-  if (startsAtMac) {
-    std::string output = macOutput(base);
-    if (runMac(source, base, output) != 0)
-      return SourceResult::StopLoop;
-    input = output;
-    name = base;
-  }
-  if ((startsAtMac || startsAtPpr) && !d.has(OptionId::Mk)) {
-    std::string output = pprOutput(base);
-    if (runPpr(name, input, output) != 0)
-      return SourceResult::StopLoop;
-    input = output;
-  }
-  if (!d.has(OptionId::S)) {
-    bool named = (d.has(OptionId::c) || d.has(OptionId::Xt)) && d.outputName;
-    std::string output = named ? *d.outputName : base + ".rel";
-    if (runAsm(name, base, input, output) != 0)
+  SourcePlan plan = planSource(source);
+  if (plan.runsMac && runMac(source, plan) != 0)
+    return SourceResult::StopLoop;
+  if (plan.runsPpr && runPpr(plan) != 0)
+    return SourceResult::StopLoop;
+  if (plan.runsAsm) {
+    if (runAsm(plan) != 0)
       return SourceResult::AssemblyFailed;
     if (linkEnabled()) {
-      d.linkInputs[source.linkSlot] = output;
+      d.linkInputs[source.linkSlot] = plan.asmOutput;
       ++d.objectCount;
     }
   }
@@ -193,23 +331,14 @@ SourceResult processSource(const SourceFile &source) {
 
 // Links the objects; returns vexlnk's result.
 int linkStep() {
-  DriverState &d = gDriver;
-  std::string base = baseName(*d.firstInput);
-  std::string output = d.outputName.value_or(base + (d.has(OptionId::GF) ? ".abf" : ".abs"));
-  std::optional<std::string> map = d.listFileName;
-  if (!map && d.mapRequested)
-    map = base + ".map";
-  // The linker must not overwrite one of its inputs, whether its files were
-  // named with -o and -lf or have their default names.
-  for (const std::string &input : d.linkInputs)
-    if (input == output || input == map)
-      fatal(MessageId::Fatal103, input);
+  const DriverState &d = gDriver;
+  LinkPlan plan = planLink();
   if (d.sources.size() > 1 && !d.has(OptionId::Dollar))
     std::cout << "link:\n";
   std::vector<std::string> words;
-  if (map)
-    words = {"-lf", *map};
-  words.insert(words.end(), {versionWord(), "-o", output});
+  if (plan.map)
+    words = {"-lf", *plan.map};
+  words.insert(words.end(), {versionWord(), "-o", plan.output});
   std::vector<std::string> inputs;
   for (const std::string &input : d.linkInputs)
     if (!input.empty())
@@ -221,6 +350,8 @@ int linkStep() {
 
 int runPhases() {
   checkOutputName();
+  checkOutputsAgainstInputs();
+  createErrorFile();
   addSearchDirectories();
   bool failed = false;
   for (const SourceFile &source : gDriver.sources) {

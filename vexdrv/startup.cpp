@@ -53,10 +53,8 @@ void readEnvironment() {
 
 void printBanner() {
   std::string path = configurationFile("vexdrv.env");
-  std::optional<std::string> text = readTextFile(path);
-  if (!text)
-    fatal(MessageId::Fatal020, path);
-  std::string version = text->substr(0, text->find('\n'));
+  std::string text = readTextFile(path);
+  std::string version = text.substr(0, text.find('\n'));
   if (!version.empty() && version.back() == '\r')
     version.pop_back();
   std::cout << kBannerTitle << version << '\n';
@@ -68,10 +66,7 @@ void printBanner() {
 void printUsage() {
   printBanner();
   std::string path = configurationFile("vexdrv.hlp");
-  std::optional<std::string> text = readTextFile(path);
-  if (!text)
-    fatal(MessageId::Fatal020, path);
-  std::cout << *text;
+  std::cout << readTextFile(path);
   finishRun(0);
 }
 

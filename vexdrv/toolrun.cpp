@@ -11,6 +11,9 @@ namespace {
 // Entries of the block before the phase arguments.
 constexpr std::size_t kFixedEntries = 7;
 
+// The status of a run ended by a signal, as of a fatal message.
+constexpr int kInterruptedStatus = 255;
+
 std::string valueOrSpace(const std::optional<std::string> &value) { return value.value_or(" "); }
 
 } // namespace
@@ -41,12 +44,21 @@ int runTool(Tool tool, const std::vector<std::string> &phaseWords,
     std::cout << '\n';
     return 0;
   }
-  // The tool's output follows the driver's own lines.
-  std::cout.flush();
-  std::optional<int> status = runProgram(path, {kToolNames[tool], "-z@"}, block);
-  if (!status)
-    fatal(MessageId::Fatal116, path);
-  return *status;
+  // The tool's output follows the driver's own lines, which must not be lost.
+  flushStandardOutput();
+  ProgramResult result = runProgram(path, {kToolNames[tool], "-z@"}, block);
+  switch (result.kind) {
+  case ProgramResult::NotStarted:
+    // E2BIG (an argument block too large), ENOENT, EACCES and the like.
+    fatal(MessageId::Fatal116, path, systemErrorText(result.startError));
+  case ProgramResult::Interrupted:
+    // A signal was passed on to the tool and the tool has ended: the run
+    // ends as the signal asked.
+    finishRun(kInterruptedStatus);
+  case ProgramResult::Exited:
+    break;
+  }
+  return result.status;
 }
 
 } // namespace vexdrv

@@ -2,8 +2,7 @@
 
 #include "driver.h"
 #include "message.h"
-
-#include <fstream>
+#include "platform.h"
 
 namespace vexdrv {
 namespace {
@@ -23,26 +22,18 @@ bool optionFileRead = false;
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::vector<std::string> readWordFile(const std::string &name) {
-  std::optional<std::string> text = readTextFile(name);
-  if (!text)
-    fatal(MessageId::Fatal020, name);
-  return splitCommandText(*text);
+  return splitCommandText(readTextFile(name));
 }
 
 } // namespace
 
-std::optional<std::string> readTextFile(const std::string &name) {
-  std::ifstream file(name, std::ios::binary);
-  if (!file)
-    return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  // read() turns a failing read (EISDIR and the like) into badbit.
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-    text.append(buffer, static_cast<std::size_t>(file.gcount()));
-  if (file.bad())
-    return std::nullopt;
-  return text;
+std::string readTextFile(const std::string &name) {
+  ReadResult read = readWholeFile(name, kMaxWordFileSize);
+  if (read.status == ReadStatus::TooLarge)
+    fatal(MessageId::FileTooLarge, name, std::to_string(kMaxWordFileSize));
+  if (read.status != ReadStatus::Done)
+    fatal(MessageId::Fatal020, name);
+  return std::move(read.text);
 }
 
 std::vector<std::string> splitCommandText(std::string_view text) {

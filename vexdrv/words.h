@@ -3,6 +3,7 @@
 // named by VEXDRV once the command line is exhausted.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +16,17 @@ struct Word {
   bool fromCommandFile = false;
 };
 
-/// The whole text of a file, or nothing when it cannot be opened or read
-/// (a directory, for instance).
-std::optional<std::string> readTextFile(const std::string &name);
+/// The most a command file, the option file or a configuration file may
+/// hold. Their words end up in the tools' argument blocks, which the system
+/// bounds at 2 MiB in all (Linux's usual limit), so a longer file cannot be
+/// meant; the bound keeps a file that never ends (a pipe from "yes") from
+/// exhausting memory.
+inline constexpr std::size_t kMaxWordFileSize = std::size_t{2} << 20;
+
+/// The whole text of a regular file or a pipe. Fatal 20 when it cannot be
+/// opened or read or is another kind of file (a directory, /dev/zero), fatal
+/// "File too large" beyond kMaxWordFileSize bytes.
+std::string readTextFile(const std::string &name);
 
 /// Splits command-file text into words: blanks and line feeds separate
 /// words, double quotes group characters and are dropped, a backslash before
