@@ -14,7 +14,8 @@
 // ".cfg" added (e.g. q/bin/vexasm.cfg), one setting per line:
 //   status N       exit with status N (default 0)
 //   log PATH       the record file
-//   started PATH   create PATH once the record is written
+//   started PATH   create PATH once the record is written, holding the
+//                  stand-in's process id
 //   wait PATH      then wait (at most 20 seconds) until PATH exists
 //   finished PATH  create PATH just before exiting
 #include <chrono>
@@ -112,7 +113,7 @@ int main(int argc, char **argv) {
     log << tool << " env: " << quoted(environment) << '\n';
   }
   if (!settings.started.empty())
-    std::ofstream(settings.started).flush();
+    std::ofstream(settings.started) << getpid() << '\n';
   if (!settings.wait.empty()) {
     for (int tries = 0; tries < 400 && !exists(settings.wait); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
