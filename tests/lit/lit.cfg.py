@@ -31,3 +31,10 @@ config.substitutions.append(
 # above its output and exit status (see Inputs/cases.sh).
 config.substitutions.append(
     ("%cases", "sh " + os.path.join(config.test_source_root, "Inputs", "cases.sh")))
+# The sanitizer build reserves far more address space than a test of running
+# out of memory allows; such tests say "UNSUPPORTED: sanitize".
+cmake_cache = os.path.join(os.path.dirname(os.path.dirname(config.tools_bin)), "CMakeCache.txt")
+if os.path.exists(cmake_cache):
+    with open(cmake_cache) as cache:
+        if "KOLMA_SANITIZE:BOOL=ON" in cache.read():
+            config.available_features.add("sanitize")

@@ -122,6 +122,10 @@ TEST(VexdrvMessages, FormatsArgumentsAsPlainText) {
             "vexdrv-Warning-522 : Unknown suffix, \"x.o\" used as an 'object' file");
   EXPECT_EQ(formatMessage(MessageId::Fatal020, "%s%s%n"), "vexdrv-Fatal-20 : Can't open : %s%s%n");
   EXPECT_EQ(formatMessage(MessageId::Fatal111), "vexdrv-Fatal-111 : Can't nest a command file");
+  EXPECT_EQ(formatMessage(MessageId::Fatal116, "./vexasm", "Argument list too long"),
+            "vexdrv-Fatal-116 : Can't execute \"./vexasm\" : Argument list too long");
+  EXPECT_EQ(formatMessage(MessageId::FileTooLarge, "%s", "2097152"),
+            "vexdrv-Fatal-119 : File too large : %s (more than 2097152 bytes)");
 }
 
 struct MatchCase {
