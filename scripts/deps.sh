@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests, the fuzzer (clang with its
 # libFuzzer runtime) and the format check need, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev llvm-14-tools python3)
+packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev llvm-14-tools python3
+          make man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

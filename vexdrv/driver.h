@@ -19,7 +19,7 @@ inline constexpr std::array<const char *, kToolCount> kToolNames = {"vexmac", "v
 
 /// Option ids: the bit of the option set and the key of each handler.
 enum class OptionId : unsigned char {
-#define VEXDRV_OPTION(table, name, id, spec, mask) name = id,
+#define VEXDRV_OPTION(table, name, id, spec, mask, syntax, description) name = id,
 #include "options.def"
 #undef VEXDRV_OPTION
 };

@@ -3,8 +3,10 @@
 // another as child processes.
 #include "driver.h"
 #include "message.h"
+#include "options.h"
 #include "platform.h"
 
+#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,11 @@
 
 int main(int argc, char **argv) {
   using namespace vexdrv;
+  // --help alone needs no installation: the option table is built in.
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << helpText() << std::flush;
+    return std::cout ? 0 : 1;
+  }
   installSignalHandlers();
   try {
     readEnvironment();

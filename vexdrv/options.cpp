@@ -28,8 +28,8 @@ constexpr bool Upper = true;
 constexpr bool Lower = false;
 
 constexpr std::array kOptionTable = {
-#define VEXDRV_OPTION(table, name, id, spec, mask)                                                 \
-  DriverOptionSpec{OptionId::name, spec, mask, table},
+#define VEXDRV_OPTION(table, name, id, spec, mask, syntax, description)                            \
+  DriverOptionSpec{OptionId::name, spec, mask, table, syntax, description},
 #include "options.def"
 #undef VEXDRV_OPTION
 };
@@ -176,6 +176,18 @@ void parseOptions(const std::vector<std::string> &commandLine) {
   while (std::optional<Word> word = nextWord())
     processWord(*word);
   finishWords();
+}
+
+std::string helpText() {
+  constexpr std::size_t kDescriptionColumn = 22;
+  std::string text = "usage  :  vexdrv [option ...] file ... [option ...]\n\noptions:\n";
+  for (const DriverOptionSpec &row : kOptionTable) {
+    std::string line = "  " + std::string(row.syntax);
+    line.resize(std::max(line.size() + 1, kDescriptionColumn), ' ');
+    text += line + std::string(row.description) + "\n";
+  }
+  text += "  --help              show this help and exit\n";
+  return text;
 }
 
 } // namespace vexdrv

@@ -18,7 +18,13 @@ struct DriverOptionSpec {
   std::string_view spec;
   std::uint16_t toolMask;
   bool upperTable;
+  std::string_view syntax;      // as shown by --help, e.g. "-o file"
+  std::string_view description; // one line
 };
+
+/// The text of `vexdrv --help`: the usage line and one line per option, in
+/// table order.
+std::string helpText();
 
 /// An option word matched against the tables, with its argument taken.
 struct MatchedOption {

@@ -8,6 +8,7 @@
 #include "base/banner.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/reproducible.h"
 #include "macro/macro_processor.h"
 #include "output/writer.h"
 #include "preprocess/preprocessor.h"
@@ -64,10 +65,15 @@ int32_t Application::run(const std::vector<std::string> &args) {
 bool Application::process(const std::vector<std::string> &arguments) {
   const Options &given = options();
   parseCommandLine(arguments);
-  if (given.isSet(OptVersion)) {
+  if (given.isSet(OptHelp)) {
+    std::cout << helpText() << std::flush;
+    return false;
+  }
+  if (given.isSet(OptVersion) || given.isSet(OptVersionLong)) {
     printBanner();
     return false;
   }
+  setOutputDate();
   if (!given.isSet(OptNoBanner))
     printBanner();
   if (!given.isSet(OptSource))
@@ -109,6 +115,18 @@ void Application::parseCommandLine(const std::vector<std::string> &arguments) {
       printBanner();
     throw;
   }
+}
+
+// SOURCE_DATE_EPOCH, when set, gives the date written into the error and
+// list files (in UTC); a value that is not a number of seconds is fatal.
+void Application::setOutputDate() {
+  const std::optional<std::string> epoch = platform::environmentVariable("SOURCE_DATE_EPOCH");
+  if (!epoch)
+    return;
+  const std::optional<int64_t> seconds = parseSourceDateEpoch(*epoch);
+  if (!seconds)
+    raiseFatal(MessageId::InvalidOptionValue, "SOURCE_DATE_EPOCH");
+  setOutputTime(seconds);
 }
 
 // The list file is created here (beside its final name) and laid out at
@@ -209,6 +227,7 @@ void exitCleanUp() {
   destroyMessageManager();
   destroyOptions();
   destroyArchitecture();
+  resetReproducibleOutput();
 }
 
 void printBanner() { std::cout << kBannerTitle << "\n" << kBannerNotice << "\n\n" << std::flush; }

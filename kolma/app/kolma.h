@@ -38,6 +38,7 @@ private:
   // version banner without its finishing step.
   bool process(const std::vector<std::string> &arguments);
   void parseCommandLine(const std::vector<std::string> &arguments);
+  void setOutputDate();
   void openListFile();
   void readSource();
   void preprocess();

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/reproducible.h"
 #include "text/token.h"
 
 namespace kolma {
@@ -20,8 +21,8 @@ constexpr OptionSpec kShortOptions[] = {
      "Predefine name as a macro.\nThe effect is same as #define."},
     {OptErrorFile, "-e", true, "-e <file>", "Create error message file."},
     {OptOptionFile, "-f", true, "-f <file>", "Read specified option file."},
-    {OptFpu, "-FPU", false, "", ""},
-    {OptMessageName, "-GN", true, "", ""},
+    {OptFpu, "-FPU", false, "-FPU", "Define __FPU__ (CPU option)."},
+    {OptMessageName, "-GN", true, "-GN <name>", "Show this file name in every message position."},
     {OptDebug, "-g", false, "-g", "Process debugging information."},
     {OptIncludePath, "-I", true, "-I <path>", "Specify the search path of include file."},
     {OptSjis, "-J", false, "-J", "Enables SJIS character."},
@@ -31,8 +32,8 @@ constexpr OptionSpec kShortOptions[] = {
     {OptPageLines, "-mp", true, "-mp <pnum>", "Specify the page line number of list file."},
     {OptPageWidth, "-mw", true, "-mw <wnum>", "Specify the page width of list file."},
     {OptOutput, "-o", true, "-o <file>", "Specify the output file name."},
-    {OptBigEndian, "-Rbe", false, "", ""},
-    {OptLittleEndian, "-Rle", false, "", ""},
+    {OptBigEndian, "-Rbe", false, "-Rbe", "Big-endian RISC CPU: define __BigEndian__."},
+    {OptLittleEndian, "-Rle", false, "-Rle", "Little-endian RISC CPU: define __LittleEndian__."},
     {OptSymbol, "-s", true, "-s<symbol>=<value>",
      "Specify the variable name and the value.\nThe effect is same as ?set."},
     {OptCpu, "-T", true, "-T <cpu>",
@@ -44,22 +45,35 @@ constexpr OptionSpec kShortOptions[] = {
 
 constexpr OptionSpec kLongOptions[] = {
     {OptBaseNumber, "--base-number", true, "--base-number=<base>", "Specify base number."},
-    {OptCpuLong, "--cpu", true, "", ""},
+    {OptCpuLong, "--cpu", true, "--cpu=<cpu>", "Same as -T."},
     {OptDisableMacroExpand, "--disable-macro-expand", false, "--disable-macro-expand",
      "Suppresses expanding macro call."},
     {OptDisablePreprocess, "--disable-preprocess", false, "--disable-preprocess",
      "Suppresses preprocessing."},
-    {OptEnableMultibyte, "--enable-multibyte", true, "", ""},
+    {OptEnableMultibyte, "--enable-multibyte", true, "--enable-multibyte=<code>",
+     "Character code of the source: euc, sjis or utf8."},
     {OptInclude, "--include", true, "--include=<file>",
      "Specify the include file name.\nThe effect is same as #include."},
-    {OptListLong, "--list", false, "", ""},
-    {OptListFileName, "--list-file-name", true, "", ""},
-    {OptListSimpleHistory, "--list-simple-history", false, "", ""},
-    {OptListPageLine, "--list-page-line", true, "", ""},
-    {OptListPageWidth, "--list-page-width", true, "", ""},
-    {OptNewRegnameNotation, "--new-regname-notation", false, "", ""},
-    {OptSymbolLong, "--symbol", true, "", ""},
-    {OptNoIdentifierLimit, "--no-identifier-limit", false, "", ""},
+    {OptListLong, "--list", false, "--list", "Same as -l."},
+    {OptListFileName, "--list-file-name", true, "--list-file-name=<file>", "Same as -mf."},
+    {OptListSimpleHistory, "--list-simple-history", false, "--list-simple-history", "Same as -ms."},
+    {OptListPageLine, "--list-page-line", true, "--list-page-line=<pnum>", "Same as -mp."},
+    {OptListPageWidth, "--list-page-width", true, "--list-page-width=<wnum>", "Same as -mw."},
+    {OptNewRegnameNotation, "--new-regname-notation", false, "--new-regname-notation",
+     "RISC CPUs: use the alternative register names."},
+    {OptSymbolLong, "--symbol", true, "--symbol=<symbol>=<value>", "Same as -s."},
+    {OptNoIdentifierLimit, "--no-identifier-limit", false, "--no-identifier-limit",
+     "Do not cut identifiers to 1,024 characters."},
+    {OptHelp, "--help", false, "--help", "Show the options and exit."},
+    {OptVersionLong, "--version", false, "--version", "Show the banner and exit."},
+    {OptDiagnosticsFormat, "--diagnostics-format", true, "--diagnostics-format=gnu",
+     "Print messages on standard error as file:line: kind: text."},
+    {OptFilePrefixMap, "--file-prefix-map", true, "--file-prefix-map=<old>=<new>",
+     "Write paths that start with <old> with <new> instead."},
+    {OptDependencies, "--dependencies", true, "--dependencies=<file>",
+     "Write a make rule naming the source and its includes."},
+    {OptDependencyTarget, "--dependency-target", true, "--dependency-target=<name>",
+     "Target of that rule (default: the output file)."},
 };
 
 struct NamedCode {
@@ -84,17 +98,18 @@ constexpr std::pair<int32_t, int32_t> kConflicts[] = {
     {OptDisablePreprocess, OptInclude},
 };
 
-constexpr int32_t kRepeatable[] = {OptDefine,      OptOptionFile, OptFpu,
-                                   OptIncludePath, OptSymbol,     OptUndefine,
-                                   OptInclude,     OptSymbolLong, OptNoIdentifierLimit};
+constexpr int32_t kRepeatable[] = {
+    OptDefine,   OptOptionFile, OptFpu,        OptIncludePath,       OptSymbol,
+    OptUndefine, OptInclude,    OptSymbolLong, OptNoIdentifierLimit, OptFilePrefixMap};
 
 constexpr int32_t kListSubOptions[] = {OptListName,     OptSimpleHistory, OptPageLines,
                                        OptPageWidth,    OptListFileName,  OptListSimpleHistory,
                                        OptListPageLine, OptListPageWidth};
 
 // Options whose value names a file and must not be empty.
-constexpr int32_t kFileNameOptions[] = {OptErrorFile, OptOptionFile, OptListName, OptOutput,
-                                        OptListFileName};
+constexpr int32_t kFileNameOptions[] = {OptErrorFile,       OptOptionFile,   OptListName,
+                                        OptOutput,          OptListFileName, OptDependencies,
+                                        OptDependencyTarget};
 
 template <typename Range> bool contains(const Range &range, int32_t id) {
   return std::find(std::begin(range), std::end(range), id) != std::end(range);
@@ -300,6 +315,8 @@ void OptionParser::parseLong(const std::string &word) {
     if (spec.takesArgument && word.size() > length && word.starts_with(spec.name) &&
         word[length] == '=') {
       const std::string value = unquote(word.substr(length + 1));
+      if (value.empty() && (spec.id == OptDependencies || spec.id == OptDependencyTarget))
+        raiseFatal(MessageId::OptionFileNameMissing, std::string(spec.name));
       if (value.empty())
         raiseFatal(MessageId::OptionParameterMissing, std::string(spec.name));
       apply(spec.id, spec.name, value);
@@ -455,6 +472,25 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
   case OptInclude:
     o.includeLines_.push_back("#include \"" + value + "\"");
     break;
+  case OptDiagnosticsFormat:
+    if (value != "gnu")
+      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+    messageManager().setDiagnosticsFormat(DiagnosticsFormat::Gnu);
+    break;
+  case OptFilePrefixMap: {
+    std::string from, to;
+    if (!parseFilePrefixMapping(value, from, to))
+      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+    addFilePrefixMapping(std::move(from), std::move(to));
+    break;
+  }
+  case OptDependencies:
+    checkFileNameLength(option, value);
+    o.dependencyFileName_ = value;
+    break;
+  case OptDependencyTarget:
+    o.dependencyTarget_ = value;
+    break;
   default:
     break;
   }
@@ -498,11 +534,27 @@ void OptionParser::finish() {
 }
 
 void OptionParser::checkFileNames() {
-  fileNames_.check(options_.optionFileNames_, {&options_.sourceFileName_, &options_.outputFileName_,
-                                               &options_.listFileName_, &options_.errorFileName_});
+  fileNames_.check(options_.optionFileNames_,
+                   {&options_.sourceFileName_, &options_.outputFileName_, &options_.listFileName_,
+                    &options_.errorFileName_, &options_.dependencyFileName_});
 }
 
 std::span<const OptionSpec> shortOptionTable() { return kShortOptions; }
+
+std::string helpText() {
+  constexpr size_t kSyntaxColumn = 32;
+  std::string text = std::string(kUsageLine) + "\n\noptions:\n";
+  for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()}) {
+    for (const OptionSpec &spec : table) {
+      std::string line = "  " + std::string(spec.syntax);
+      line.resize(std::max(line.size() + 1, kSyntaxColumn), ' ');
+      for (const char c : spec.description)
+        line += c == '\n' ? ' ' : c;
+      text += line + "\n";
+    }
+  }
+  return text;
+}
 std::span<const OptionSpec> longOptionTable() { return kLongOptions; }
 
 void Options::parse(const std::vector<std::string> &words) {

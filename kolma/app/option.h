@@ -16,7 +16,7 @@
 
 namespace kolma {
 
-// Option ids: 0 is the source file, 1 to 21 the short options, 22 to 35 the
+// Option ids: 0 is the source file, 1 to 21 the short options, 22 to 41 the
 // long options.
 enum OptionId : int32_t {
   OptSource = 0,
@@ -55,7 +55,17 @@ enum OptionId : int32_t {
   OptNewRegnameNotation = 33,
   OptSymbolLong = 34,
   OptNoIdentifierLimit = 35,
+  // Options for builds: none of them changes a run that does not give them.
+  OptHelp = 36,              // --help
+  OptVersionLong = 37,       // --version
+  OptDiagnosticsFormat = 38, // --diagnostics-format=gnu
+  OptFilePrefixMap = 39,     // --file-prefix-map=<old>=<new>
+  OptDependencies = 40,      // --dependencies=<file>
+  OptDependencyTarget = 41,  // --dependency-target=<name>
 };
+
+// The highest option id.
+inline constexpr int32_t kLastOptionId = OptDependencyTarget;
 
 struct OptionSpec {
   int32_t id;
@@ -68,6 +78,11 @@ struct OptionSpec {
 // The tables, in matching order.
 std::span<const OptionSpec> shortOptionTable();
 std::span<const OptionSpec> longOptionTable();
+
+// The text of --help: the usage line, then one line per option of both
+// tables, in table order: its syntax and its description (the parts of a
+// two-part description joined by a space).
+std::string helpText();
 
 inline constexpr std::string_view kUsageLine = "usage  :  kolma [option ...] [file] [option ...]";
 
@@ -100,6 +115,9 @@ public:
   int32_t pageWidth() const { return pageWidth_; }
   int32_t pageLines() const { return pageLines_; }
   int32_t baseCode() const { return baseCode_; }
+  // --dependencies and --dependency-target (empty when not given).
+  const std::string &dependencyFileName() const { return dependencyFileName_; }
+  const std::string &dependencyTarget() const { return dependencyTarget_; }
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;
@@ -130,6 +148,8 @@ private:
   int32_t pageWidth_ = 0;
   int32_t pageLines_ = 0;
   int32_t baseCode_ = BaseDecimal;
+  std::string dependencyFileName_;
+  std::string dependencyTarget_;
   std::string runtimeText_;
 };
 

@@ -8,6 +8,7 @@
 #include "base/banner.h"
 #include "base/codes.h"
 #include "base/platform.h"
+#include "base/reproducible.h"
 
 namespace kolma {
 
@@ -203,33 +204,79 @@ void MessageManager::record(Message *message) {
   messages_.push_back(message);
 }
 
-std::string MessageManager::positionPrefix(const Message &message) const {
+bool MessageManager::position(const Message &message, std::string &fileName,
+                              int32_t &number) const {
   const MessageLine *line = message.sourceLine();
   if (line == nullptr)
-    return {};
+    return false;
   std::string overrideName;
   int32_t overrideNumber = 0;
   const bool overridden = line->lineOverride(overrideName, overrideNumber);
-  std::string fileName;
   if (overridden && !overrideName.empty())
     fileName = overrideName;
   else if (!messageFileName_.empty())
     fileName = messageFileName_;
   else
     fileName = line->displayFileName();
-  int32_t number = overrideNumber;
+  number = overrideNumber;
   if (!overridden) {
     number = line->lineNumber();
     if (number <= 0)
-      return {};
+      return false;
   }
-  return fileName + " " + std::to_string(number) + " : ";
+  return true;
+}
+
+std::string MessageManager::positionPrefix(const Message &message, bool forFile) const {
+  std::string fileName;
+  int32_t number = 0;
+  if (!position(message, fileName, number))
+    return {};
+  return (forFile ? outputPath(fileName) : fileName) + " " + std::to_string(number) + " : ";
+}
+
+std::string MessageManager::standardFormat(const Message &message, bool forFile) const {
+  if (message.kind() == MessageKind::User)
+    return message.text();
+  return positionPrefix(message, forFile) + message.text();
 }
 
 std::string MessageManager::format(const Message &message) const {
-  if (message.kind() == MessageKind::User)
+  return standardFormat(message, true);
+}
+
+std::string MessageManager::gnuFormat(const Message &message) const {
+  const MessageKind kind = message.kind();
+  if (kind == MessageKind::User)
     return message.text();
-  return positionPrefix(message) + message.text();
+  std::string out;
+  std::string fileName;
+  int32_t number = 0;
+  if (position(message, fileName, number))
+    out += fileName + ":" + std::to_string(number) + ": ";
+  switch (kind) {
+  case MessageKind::Warning:
+    out += "warning: ";
+    break;
+  case MessageKind::Error:
+    out += "error: ";
+    break;
+  case MessageKind::Fatal:
+    out += "fatal error: ";
+    break;
+  default:
+    out += "internal error: ";
+    break;
+  }
+  // The catalogue text is "KOLMA-<kind>-<code> : <text>\n": the code moves
+  // to the end in brackets.
+  std::string text = message.text();
+  if (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  const size_t separator = text.find(" : ");
+  if (separator == std::string::npos)
+    return out + text + "\n";
+  return out + text.substr(separator + 3) + " [" + text.substr(0, separator) + "]\n";
 }
 
 void MessageManager::collect(std::string &text) const {
@@ -255,8 +302,8 @@ void MessageManager::openErrorFile(const std::string &fileName, const std::strin
   if (!errorFile_.is_open())
     raiseFatal(MessageId::CannotOpenErrorFile, fileName);
   errorFileName_ = fileName;
-  errorFile_ << programPath << " ERROR/WARNING MESSAGE " << fileName << " "
-             << platform::localTimeText() << "\n\n"
+  errorFile_ << outputPath(programPath) << " ERROR/WARNING MESSAGE " << outputPath(fileName) << " "
+             << outputDateText() << "\n\n"
              << kBannerTitle << "\n"
              << kBannerNotice << "\n\n";
 }
@@ -300,12 +347,20 @@ void mergeSort(std::vector<Message *> &items, std::vector<Message *> &scratch, s
 void MessageManager::printAll() {
   std::vector<Message *> scratch(messages_.size());
   mergeSort(messages_, scratch, 0, messages_.size());
-  std::string text;
-  collect(text);
+  const bool gnu = diagnosticsFormat_ == DiagnosticsFormat::Gnu;
   if (errorFile_.is_open()) {
+    std::string text;
+    collect(text);
     errorFile_ << text;
     errorFile_.flush();
-  } else {
+  }
+  if (gnu || !errorFile_.is_open()) {
+    std::string text;
+    for (const Message *message : messages_) {
+      if (message->kind() == MessageKind::User)
+        continue;
+      text += gnu ? gnuFormat(*message) : standardFormat(*message, false);
+    }
     std::cerr << text;
     std::cerr.flush();
   }
@@ -325,7 +380,8 @@ void MessageManager::closeErrorFile() {
   if (!written || errorFile_.fail() || std::rename(part.c_str(), errorFileName_.c_str()) != 0) {
     std::remove(part.c_str());
     Message *failure = makeFatal(MessageId::CannotOpenErrorFile, errorFileName_);
-    std::cerr << format(*failure);
+    std::cerr << (diagnosticsFormat_ == DiagnosticsFormat::Gnu ? gnuFormat(*failure)
+                                                               : format(*failure));
     std::cerr.flush();
     exitStatus_ = std::max(exitStatus_, static_cast<int32_t>(MessageKind::Fatal));
   }

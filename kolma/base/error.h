@@ -145,6 +145,11 @@ void reportMessage(Message *message);
 // Destroys every message ever made (end of run).
 void clearMessages();
 
+// How messages are printed on standard error: the catalogue's one-line form
+// ("file line : KOLMA-Error-240 : text"), or the form editors read
+// ("file:line: error: text [KOLMA-Error-240]").
+enum class DiagnosticsFormat { Standard, Gnu };
+
 class MessageManager {
 public:
   MessageManager() = default;
@@ -161,12 +166,22 @@ public:
   void setMessageFileName(std::string name) { messageFileName_ = std::move(name); }
   const std::string &messageFileName() const { return messageFileName_; }
 
+  // Gnu: every message is also printed on standard error in the editors'
+  // form, even when the error file is open (which keeps its own form).
+  void setDiagnosticsFormat(DiagnosticsFormat format) { diagnosticsFormat_ = format; }
+  DiagnosticsFormat diagnosticsFormat() const { return diagnosticsFormat_; }
+
   int32_t errorCount() const { return errorCount_; }
   int32_t warningCount() const { return warningCount_; }
   int32_t exitStatus() const { return exitStatus_; }
 
-  // The one-line form of a message: position prefix + text.
+  // The one-line form of a message: position prefix + text, as written into
+  // the error and list files (the file name rewritten by outputPath()).
   std::string format(const Message &message) const;
+  // The editors' form on standard error: "file:line: error: text [code]"
+  // ("warning", "error", "fatal error", "internal error"); no position when
+  // the message has none. File names are shown as they are.
+  std::string gnuFormat(const Message &message) const;
   // Appends the formatted text of every listed message, in list order (user
   // messages only while the error file is open).
   void collect(std::string &text) const;
@@ -182,12 +197,19 @@ public:
   void closeErrorFile();
 
 private:
-  std::string positionPrefix(const Message &message) const;
+  // The file name and number shown for a message; false when it shows no
+  // position.
+  bool position(const Message &message, std::string &fileName, int32_t &number) const;
+  std::string positionPrefix(const Message &message, bool forFile) const;
+  // The catalogue form, with the position's file name as written into files
+  // (forFile) or as it is (standard error).
+  std::string standardFormat(const Message &message, bool forFile) const;
 
   std::vector<Message *> messages_;
   std::ofstream errorFile_;
   std::string errorFileName_;
   std::string messageFileName_;
+  DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Standard;
   int32_t errorCount_ = 0;
   int32_t warningCount_ = 0;
   int32_t exitStatus_ = 0;

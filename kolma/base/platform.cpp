@@ -154,19 +154,37 @@ void releaseArenaBlock(void *block) {
     munmap(block, kArenaBlockBytes);
 }
 
-std::string localTimeText() {
+namespace {
+
+// The ctime form of a broken-down time, built by hand so that no locale
+// can change the day and month names.
+std::string ctimeText(const std::tm &time) {
   static constexpr const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s %s %2d %02d:%02d:%02d %d", kDays[time.tm_wday % 7],
+                kMonths[time.tm_mon % 12], time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec,
+                time.tm_year + 1900);
+  return buffer;
+}
+
+} // namespace
+
+std::string localTimeText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (::localtime_r(&now, &local) == nullptr)
     return {};
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s %s %2d %02d:%02d:%02d %d", kDays[local.tm_wday % 7],
-                kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                local.tm_sec, local.tm_year + 1900);
-  return buffer;
+  return ctimeText(local);
+}
+
+std::string utcTimeText(int64_t secondsSinceEpoch) {
+  const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm utc{};
+  if (::gmtime_r(&seconds, &utc) == nullptr)
+    return {};
+  return ctimeText(utc);
 }
 
 } // namespace kolma::platform

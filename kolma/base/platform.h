@@ -75,4 +75,8 @@ void releaseArenaBlock(void *block);
 // example "Mon Dec  1 02:20:00 2008".
 std::string localTimeText();
 
+// A time given in seconds since 1970-01-01 00:00:00 UTC, in the same form,
+// in UTC.
+std::string utcTimeText(int64_t secondsSinceEpoch);
+
 } // namespace kolma::platform

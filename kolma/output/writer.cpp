@@ -16,6 +16,7 @@
 
 #include "base/banner.h"
 #include "base/error.h"
+#include "base/reproducible.h"
 #include "text/text.h"
 
 namespace kolma {
@@ -93,7 +94,7 @@ void AssemblerWriter::write(Text &text) {
 DebugInfoWriter::~DebugInfoWriter() = default;
 
 void DebugInfoWriter::writeFileDirective(const SourceFile &file) {
-  target_ << "\tfile \"" << file.displayName() << "\",0,0,0\n";
+  target_ << "\tfile \"" << outputPath(file.displayName()) << "\",0,0,0\n";
 }
 
 void DebugInfoWriter::writeLineDirective(const LineBuffer &line) {

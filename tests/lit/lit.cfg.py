@@ -11,7 +11,7 @@ config.excludes = ["Inputs"]
 config.environment["PATH"] = os.pathsep.join(
     [config.llvm_tools_dir, config.tools_bin, config.environment.get("PATH", os.environ["PATH"])])
 # Tests must not depend on the caller's environment.
-for name in ["QHOME", "QHOME460", "VEXDRV", "TMP"]:
+for name in ["QHOME", "QHOME460", "VEXDRV", "TMP", "SOURCE_DATE_EPOCH"]:
     config.environment.pop(name, None)
 config.environment["LC_ALL"] = "C"
 # scripts/update-list-goldens.sh sets it to rewrite the golden list files.
@@ -27,6 +27,7 @@ config.substitutions.append(("%srcroot", config.source_root))
 # Inputs/golden.py).
 config.substitutions.append(
     ("%golden", "python3 " + os.path.join(config.test_source_root, "Inputs", "golden.py")))
+config.substitutions.append(("%buildroot", config.build_root))
 # "%cases PROGRAM FILE": one run of PROGRAM per line of FILE, each printed
 # above its output and exit status (see Inputs/cases.sh).
 config.substitutions.append(

@@ -46,12 +46,26 @@ TEST(OptionTables, RowsInMatchingOrder) {
             (std::vector<std::string_view>{"-$", "-D",   "-e",   "-f",  "-FPU", "-GN", "-g",
                                            "-I", "-J",   "-l",   "-mf", "-ms",  "-mp", "-mw",
                                            "-o", "-Rbe", "-Rle", "-s",  "-T",   "-U",  "-V"}));
-  EXPECT_EQ(longNames,
-            (std::vector<std::string_view>{
-                "--base-number", "--cpu", "--disable-macro-expand", "--disable-preprocess",
-                "--enable-multibyte", "--include", "--list", "--list-file-name",
-                "--list-simple-history", "--list-page-line", "--list-page-width",
-                "--new-regname-notation", "--symbol", "--no-identifier-limit"}));
+  EXPECT_EQ(longNames, (std::vector<std::string_view>{"--base-number",
+                                                      "--cpu",
+                                                      "--disable-macro-expand",
+                                                      "--disable-preprocess",
+                                                      "--enable-multibyte",
+                                                      "--include",
+                                                      "--list",
+                                                      "--list-file-name",
+                                                      "--list-simple-history",
+                                                      "--list-page-line",
+                                                      "--list-page-width",
+                                                      "--new-regname-notation",
+                                                      "--symbol",
+                                                      "--no-identifier-limit",
+                                                      "--help",
+                                                      "--version",
+                                                      "--diagnostics-format",
+                                                      "--file-prefix-map",
+                                                      "--dependencies",
+                                                      "--dependency-target"}));
   int32_t id = 1;
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
     for (const OptionSpec &spec : table)
