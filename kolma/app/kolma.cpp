@@ -1,11 +1,15 @@
 #include "app/kolma.h"
 
+#include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "app/option.h"
 #include "arch/architecture.h"
 #include "base/banner.h"
+#include "base/codes.h"
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/reproducible.h"
@@ -14,6 +18,7 @@
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
+#include "text/source_file.h"
 #include "text/text.h"
 #include "text/token.h"
 
@@ -74,6 +79,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
     return false;
   }
   setOutputDate();
+  dependencyFile_ = given.dependencyFileName();
   if (!given.isSet(OptNoBanner))
     printBanner();
   if (!given.isSet(OptSource))
@@ -101,6 +107,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   if (failed())
     return true;
   writeOutput();
+  writeDependencies();
   return true;
 }
 
@@ -156,6 +163,7 @@ void Application::readSource() {
   file->setPath(sourcePath_);
   text_->setMainFile(file);
   StringSource prologue(given.prologue());
+  recordOpenedFile(name);
   TextScanner prologueScanner(prologue, given.characterCode());
   text_->loadPrologue(prologueScanner, file);
   TextScanner scanner(input, given.characterCode());
@@ -186,10 +194,87 @@ void Application::writeOutput() {
   writer.write(*text_);
 }
 
+namespace {
+
+// A name as make reads it in a rule: blanks and "#" behind a backslash, "$"
+// doubled.
+std::string makeName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c == ' ' || c == '\t' || c == '#')
+      out += '\\';
+    else if (c == '$')
+      out += '$';
+    out += c;
+  }
+  return out;
+}
+
+// Whether a name designates one of the files the run read.
+bool isOpenedFile(const std::string &name) {
+  const std::optional<platform::FileIdentity> identity = platform::fileIdentity(name);
+  for (const std::string &path : openedFiles()) {
+    if (path == name)
+      return true;
+    if (identity && platform::fileIdentity(path) == identity)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// The make rule of the processed source: the target, then every file opened
+// as the source or an include, in order, each once; then an empty rule per
+// include, so that make does not stop when an include is deleted. Written
+// beside its final name and renamed, only after the processed source.
+void Application::writeDependencies() {
+  if (dependencyFile_.empty())
+    return;
+  if (isOpenedFile(dependencyFile_))
+    raiseFatal(MessageId::SameFileNameTwice, dependencyFile_);
+  const Options &given = options();
+  const std::string target =
+      given.dependencyTarget().empty() ? given.outputFileName() : given.dependencyTarget();
+  const std::vector<std::string> &files = openedFiles();
+  std::string rule = makeName(target) + ":";
+  for (const std::string &file : files)
+    rule += " " + makeName(outputPath(file));
+  rule += "\n";
+  for (size_t i = 1; i < files.size(); ++i)
+    rule += makeName(outputPath(files[i])) + ":\n";
+
+  const std::string part = partFileName(dependencyFile_);
+  std::ofstream out;
+  if (dependencyFile_.size() <= kMaxOpenedNameLength)
+    out.open(part, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out.is_open())
+    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile_);
+  out << rule;
+  out.flush();
+  const bool written = static_cast<bool>(out);
+  out.close();
+  if (!written || out.fail() || std::rename(part.c_str(), dependencyFile_.c_str()) != 0) {
+    std::remove(part.c_str());
+    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile_);
+  }
+  dependencyWritten_ = true;
+}
+
+// A dependency file is never left from an earlier run when this one did not
+// write the processed source; an input of the run is never removed.
+void Application::removeStaleDependencies() {
+  if (dependencyFile_.empty() || dependencyWritten_ || isOpenedFile(dependencyFile_))
+    return;
+  if (platform::fileIdentity(dependencyFile_))
+    std::remove(dependencyFile_.c_str());
+}
+
 // The list is written before the messages are printed, so that a list
 // that could not be written completely is reported with them (and in the
 // error file) like any other fatal message.
 void Application::finish() {
+  removeStaleDependencies();
   MessageManager &manager = messageManager();
   listWriter_.appendMessageText(manager.takeUnattachedText());
   if (listWriter_.enabled())

@@ -45,6 +45,8 @@ private:
   void macroProcess();
   void endPass();
   void writeOutput();
+  void writeDependencies();
+  void removeStaleDependencies();
   void finish();
   void writeList();
   // The error test applied between steps: anything worse than a warning.
@@ -59,6 +61,9 @@ private:
   // of lines numbered 0 or less.
   ListingWriter listWriter_;
   PassSettings passSettings_;
+  // --dependencies: the file, and whether this run wrote it.
+  std::string dependencyFile_;
+  bool dependencyWritten_ = false;
 };
 
 Application &application();

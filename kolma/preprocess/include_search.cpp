@@ -153,6 +153,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   FileSource source(path);
   if (!source.isOpen())
     raiseFatal(MessageId::CannotOpenIncludeFile, name);
+  recordOpenedFile(path);
   TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();
   std::vector<LineBuffer *> lines;

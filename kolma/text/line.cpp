@@ -12,6 +12,10 @@
 // behind stays proportional to the work done.
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/error.h"
 #include "base/platform.h"
@@ -159,7 +163,37 @@ SourceFile *SourceFile::create(std::string name, int32_t level) {
   return files.back().get();
 }
 
-void clearSourceFiles() { sourceFileRegistry().clear(); }
+namespace {
+
+struct OpenedFiles {
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> known;
+};
+
+OpenedFiles &openedFileRecord() {
+  static OpenedFiles record;
+  return record;
+}
+
+} // namespace
+
+void clearSourceFiles() {
+  sourceFileRegistry().clear();
+  openedFileRecord() = OpenedFiles{};
+}
+
+// A file reached under two paths ("inc/x.h", "inc/../inc/x.h") is the same
+// file: it is known by its device and inode, else by its path.
+void recordOpenedFile(const std::string &path) {
+  OpenedFiles &record = openedFileRecord();
+  std::string key = "=" + path;
+  if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(path))
+    key = "#" + std::to_string(id->device) + ":" + std::to_string(id->inode);
+  if (record.known.insert(std::move(key)).second)
+    record.paths.push_back(path);
+}
+
+const std::vector<std::string> &openedFiles() { return openedFileRecord().paths; }
 
 void SourceFile::addChild(SourceFile *child) {
   if (child->level_ != level_ + 1)

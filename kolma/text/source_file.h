@@ -54,8 +54,14 @@ private:
   std::string listing_;
 };
 
-// Destroys every SourceFile (end of run).
+// Destroys every SourceFile and forgets the opened files (end of run).
 void clearSourceFiles();
+
+// The run-wide record of the files the run opened as its source or an
+// include: each path once, in the order first opened (a dependency file
+// lists them).
+void recordOpenedFile(const std::string &path);
+const std::vector<std::string> &openedFiles();
 
 // A #line override of a line's position in messages.
 struct LineOverride {
