@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "base/reproducible.h"
 #include "support/test_support.h"
 
 namespace kolma {
@@ -226,6 +227,51 @@ TEST_F(MessagesTest, PositionPrefix) {
     EXPECT_EQ(message->sourceLine(), &line);
     EXPECT_EQ(manager.format(*message), c.expected);
   }
+}
+
+// The editors' form: "file:line: kind: text [code]", the position chosen as
+// in the catalogue form, none without a position; files get mapped paths,
+// standard error the real ones.
+TEST_F(MessagesTest, GnuFormatOfEveryKind) {
+  struct Case {
+    Message *(*make)();
+    int32_t number;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {[] { return makeWarning(MessageId::MacroRedefined, "X"); }, 3,
+       "/src/a.mac:3: warning: Macro X redefined [KOLMA-Warning-581]\n"},
+      {[] { return makeError(MessageId::UndefExpectsIdentifier); }, 4,
+       "/src/a.mac:4: error: '#undef' expect an identifier [KOLMA-Error-288]\n"},
+      {[] { return makeFatal(MessageId::CannotOpenIncludeFile, "b.h"); }, 5,
+       "/src/a.mac:5: fatal error: Unable to open include file b.h [KOLMA-Fatal-085]\n"},
+      {[] { return makeFatal(MessageId::CannotOpenInputFile, "c.mac"); }, 0,
+       "fatal error: Unable to open input file c.mac [KOLMA-Fatal-003]\n"},
+      {[] { return makeInternalError("kolma", 7); }, 6,
+       "internal error: Internal error at (kolma : 7) [KOLMA-Internal-900]\n"},
+  };
+  int file = 0;
+  for (const Case &c : cases) {
+    reset();
+    resetReproducibleOutput();
+    addFilePrefixMapping("/src", "/mapped");
+    MessageManager &manager = messageManager();
+    FakeLine line(&file, "/src/a.mac", c.number);
+    manager.setCurrentLine(&line);
+    Message *message = c.make();
+    manager.record(message);
+    EXPECT_EQ(manager.gnuFormat(*message), c.expected);
+    if (c.number > 0 && message->kind() != MessageKind::Internal)
+      EXPECT_EQ(manager.format(*message).substr(0, 14), "/mapped/a.mac ");
+  }
+  resetReproducibleOutput();
+  FakeLine line(&file, "a.mac", 12);
+  line.setOverride("renamed.h", 40);
+  messageManager().setCurrentLine(&line);
+  Message *message = makeError(MessageId::SyntaxError);
+  messageManager().record(message);
+  EXPECT_EQ(messageManager().gnuFormat(*message),
+            "renamed.h:40: error: Syntax error [KOLMA-Error-240]\n");
 }
 
 TEST_F(MessagesTest, MessagesAttachToNumberedLinesAndCollectOtherwise) {
