@@ -261,8 +261,9 @@ TEST_F(MessagesTest, GnuFormatOfEveryKind) {
     Message *message = c.make();
     manager.record(message);
     EXPECT_EQ(manager.gnuFormat(*message), c.expected);
-    if (c.number > 0 && message->kind() != MessageKind::Internal)
+    if (c.number > 0 && message->kind() != MessageKind::Internal) {
       EXPECT_EQ(manager.format(*message).substr(0, 14), "/mapped/a.mac ");
+    }
   }
   resetReproducibleOutput();
   FakeLine line(&file, "a.mac", 12);
