@@ -49,6 +49,30 @@ std::string outputPath(std::string_view path) {
   return std::string(path);
 }
 
+std::string outputPathsInText(std::string_view text) {
+  const std::vector<PrefixMapping> &mappings = state().mappings;
+  if (mappings.empty())
+    return std::string(text);
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const PrefixMapping *found = nullptr;
+    for (const PrefixMapping &mapping : mappings) {
+      if (!mapping.from.empty() && text.substr(at).starts_with(mapping.from)) {
+        found = &mapping;
+        break;
+      }
+    }
+    if (found != nullptr) {
+      out += found->to;
+      at += found->from.size();
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
 void setOutputTime(std::optional<int64_t> secondsSinceEpoch) { state().time = secondsSinceEpoch; }
 
 std::optional<int64_t> parseSourceDateEpoch(std::string_view text) {

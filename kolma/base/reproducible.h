@@ -26,6 +26,12 @@ bool parseFilePrefixMapping(std::string_view value, std::string &from, std::stri
 // A path as written into an output file.
 std::string outputPath(std::string_view path);
 
+// A text that holds paths anywhere (a command line): every place where a
+// mapping's old prefix starts is rewritten, scanning from the left, the
+// first mapping that matches at a place winning. A --file-prefix-map word
+// itself then reads the same in every folder.
+std::string outputPathsInText(std::string_view text);
+
 // The time to write instead of the local time (seconds since the epoch).
 void setOutputTime(std::optional<int64_t> secondsSinceEpoch);
 // Reads a SOURCE_DATE_EPOCH value: decimal digits only, at most the end of

@@ -11,6 +11,7 @@
 #include "base/codes.h"
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/reproducible.h"
 #include "text/text.h"
 
 namespace kolma {
@@ -22,19 +23,19 @@ void ListingWriter::open(const std::string &name) {
   fileName_ = name;
   if (name.size() > kMaxOpenedNameLength || !file_.open(name))
     raiseFatal(MessageId::CannotOpenListFile, name);
-  date_ = platform::localTimeText();
+  date_ = outputDateText();
   enabled_ = true;
 }
 
 void ListingWriter::write(Text &text) {
-  PagedListStream pages(file_.stream(), fileName_, date_);
+  PagedListStream pages(file_.stream(), outputPath(fileName_), date_);
   pages.setPageLines(layout_.pageLines);
   pages.setPageWidth(layout_.pageWidth);
   pages.newPage(false);
 
   pages.writeBlock(kBannerTitle);
   pages.writeBlock(kBannerNotice);
-  pages.writeBlock("Runtime Option : " + layout_.runtimeText);
+  pages.writeBlock("Runtime Option : " + outputPathsInText(layout_.runtimeText));
   pages.writeBlock("\n");
   if (!messageText_.empty()) {
     pages.writeBlock(messageText_);
@@ -128,7 +129,7 @@ void ListingWriter::writeDefinitions(PagedListStream &pages, const SourceFile &m
     return;
   }
   for (const SourceFile *file : order) {
-    pages.write("File Name    : " + file->name() + "\n\nLine      Source Statement\n");
+    pages.write("File Name    : " + outputPath(file->name()) + "\n\nLine      Source Statement\n");
     pages.write(file->listing());
     pages.write("\n");
   }
@@ -146,7 +147,7 @@ void ListingWriter::writeIncludeTree(PagedListStream &pages, const SourceFile &m
     const Step step = pending.back();
     pending.pop_back();
     tree.append(4 * step.depth, ' ');
-    tree += step.file->name();
+    tree += outputPath(step.file->name());
     tree += '\n';
     const std::vector<SourceFile *> &children = step.file->children();
     for (size_t i = children.size(); i > 0; --i)

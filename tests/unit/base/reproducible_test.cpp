@@ -33,6 +33,16 @@ TEST_F(ReproducibleTest, PrefixMappingsRewriteTheStartAndTheFirstMatchWins) {
     EXPECT_EQ(outputPath(c.path), c.expected) << c.path;
 }
 
+TEST_F(ReproducibleTest, TextsHaveEveryMappedPrefixRewrittenWhereverItStands) {
+  EXPECT_EQ(outputPathsInText("kolma -I/b/one/inc a.mac"), "kolma -I/b/one/inc a.mac");
+  addFilePrefixMapping("/b/one", "/src");
+  addFilePrefixMapping("/b", "/x");
+  EXPECT_EQ(outputPathsInText("/b/one/kolma --file-prefix-map=/b/one=/src -I/b/one/inc /b/two"),
+            "/src/kolma --file-prefix-map=/src=/src -I/src/inc /x/two");
+  EXPECT_EQ(outputPathsInText(""), "");
+  EXPECT_EQ(outputPathsInText("/b"), "/x");
+}
+
 TEST_F(ReproducibleTest, MappingValuesSplitAtTheFirstEquals) {
   struct Case {
     std::string value;
