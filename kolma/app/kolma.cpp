@@ -78,10 +78,11 @@ bool Application::process(const std::vector<std::string> &arguments) {
     printBanner();
     return false;
   }
-  setOutputDate();
+  // Only a name that passed the command line's checks is ever removed.
   dependencyFile_ = given.dependencyFileName();
   if (!given.isSet(OptNoBanner))
     printBanner();
+  setOutputDate();
   if (!given.isSet(OptSource))
     raiseFatal(MessageId::SourceFileMissing);
   if (given.isSet(OptErrorFile))
@@ -229,10 +230,11 @@ bool isOpenedFile(const std::string &name) {
 // include, so that make does not stop when an include is deleted. Written
 // beside its final name and renamed, only after the processed source.
 void Application::writeDependencies() {
-  if (dependencyFile_.empty())
+  const std::string &dependencyFile = dependencyFile_;
+  if (dependencyFile.empty())
     return;
-  if (isOpenedFile(dependencyFile_))
-    raiseFatal(MessageId::SameFileNameTwice, dependencyFile_);
+  if (isOpenedFile(dependencyFile))
+    raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
   const Options &given = options();
   const std::string target =
       given.dependencyTarget().empty() ? given.outputFileName() : given.dependencyTarget();
@@ -244,19 +246,19 @@ void Application::writeDependencies() {
   for (size_t i = 1; i < files.size(); ++i)
     rule += makeName(outputPath(files[i])) + ":\n";
 
-  const std::string part = partFileName(dependencyFile_);
+  const std::string part = partFileName(dependencyFile);
   std::ofstream out;
-  if (dependencyFile_.size() <= kMaxOpenedNameLength)
+  if (dependencyFile.size() <= kMaxOpenedNameLength)
     out.open(part, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out.is_open())
-    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile_);
+    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
   out << rule;
   out.flush();
   const bool written = static_cast<bool>(out);
   out.close();
-  if (!written || out.fail() || std::rename(part.c_str(), dependencyFile_.c_str()) != 0) {
+  if (!written || out.fail() || std::rename(part.c_str(), dependencyFile.c_str()) != 0) {
     std::remove(part.c_str());
-    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile_);
+    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
   }
   dependencyWritten_ = true;
 }
@@ -264,10 +266,11 @@ void Application::writeDependencies() {
 // A dependency file is never left from an earlier run when this one did not
 // write the processed source; an input of the run is never removed.
 void Application::removeStaleDependencies() {
-  if (dependencyFile_.empty() || dependencyWritten_ || isOpenedFile(dependencyFile_))
+  const std::string &dependencyFile = dependencyFile_;
+  if (dependencyFile.empty() || dependencyWritten_ || isOpenedFile(dependencyFile))
     return;
-  if (platform::fileIdentity(dependencyFile_))
-    std::remove(dependencyFile_.c_str());
+  if (platform::fileIdentity(dependencyFile))
+    std::remove(dependencyFile.c_str());
 }
 
 // The list is written before the messages are printed, so that a list

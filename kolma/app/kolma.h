@@ -61,7 +61,8 @@ private:
   // of lines numbered 0 or less.
   ListingWriter listWriter_;
   PassSettings passSettings_;
-  // --dependencies: the file, and whether this run wrote it.
+  // --dependencies once the command line passed its checks, and whether
+  // this run wrote it.
   std::string dependencyFile_;
   bool dependencyWritten_ = false;
 };
