@@ -7,6 +7,7 @@
 #include "arch/architecture.h"
 #include "base/banner.h"
 #include "base/error.h"
+#include "base/files_read.h"
 #include "base/platform.h"
 #include "macro/macro_processor.h"
 #include "output/writer.h"
@@ -94,6 +95,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   macroProcess();
   if (failed())
     return true;
+  refuseInputsAsOutputs();
   writeOutput();
   return true;
 }
@@ -131,8 +133,11 @@ void Application::readSource() {
   const Options &given = options();
   const std::string &name = given.sourceFileName();
   FileSource input;
-  if (!platform::isReadableFile(name) || !input.open(name))
+  // A regular file or a pipe (standard input, a process substitution); a
+  // device such as /dev/zero would be read without end.
+  if (!platform::isReadableRegularFileOrPipe(name) || !input.open(name))
     raiseFatal(MessageId::CannotOpenInputFile, name);
+  filesRead().addSourceFile(name);
   sourcePath_ = platform::fullPath(name);
   SourceFile *file = SourceFile::create(name, 0);
   file->setPath(sourcePath_);
@@ -161,6 +166,25 @@ void Application::macroProcess() {
 void Application::endPass() {
   messageManager().clearCurrentLine();
   releaseSymbols();
+}
+
+// Now that every input is known: an output that would replace one of them
+// ends the run before any output is written (the error and list files are
+// dropped, so the message goes to standard error).
+void Application::refuseInputsAsOutputs() {
+  const Options &given = options();
+  const FilesRead &inputs = filesRead();
+  MessageManager &manager = messageManager();
+  if (manager.errorFileOpen() && inputs.contains(given.errorFileName())) {
+    manager.abandonErrorFile();
+    raiseFatal(MessageId::SameFileNameTwice, given.errorFileName());
+  }
+  if (listWriter_.enabled() && inputs.contains(given.listFileName())) {
+    listWriter_.abandon();
+    raiseFatal(MessageId::SameFileNameTwice, given.listFileName());
+  }
+  if (inputs.contains(given.outputFileName()))
+    raiseFatal(MessageId::SameFileNameTwice, given.outputFileName());
 }
 
 void Application::writeOutput() {
@@ -209,6 +233,7 @@ void exitCleanUp() {
   destroyMessageManager();
   destroyOptions();
   destroyArchitecture();
+  filesRead().clear();
 }
 
 void printBanner() { std::cout << kBannerTitle << "\n" << kBannerNotice << "\n\n" << std::flush; }
@@ -231,6 +256,7 @@ bool runUnderHandlers(const std::function<bool()> &steps) {
 
 int32_t runEntryPoint(const std::vector<std::string> &args, const RunFunction &run) {
   platform::setProcessLocale();
+  platform::ignoreFileSizeSignal();
   reserveBlock = new (std::nothrow) char[kReserveSize];
   const std::new_handler previous = std::set_new_handler(outOfMemory);
   int32_t status = ExitFatal;

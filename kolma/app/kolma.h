@@ -43,6 +43,7 @@ private:
   void preprocess();
   void macroProcess();
   void endPass();
+  void refuseInputsAsOutputs();
   void writeOutput();
   void finish();
   void writeList();

@@ -51,13 +51,18 @@ void FileSource::close() {
     file_.close();
   current_ = end_ = nullptr;
   carriageReturnHeld_ = false;
+  started_ = false;
 }
 
+// Nothing read yet: already at the start, no seek. A pipe cannot seek, and
+// it is read once from its start.
 bool FileSource::rewind() {
   current_ = end_ = nullptr;
   carriageReturnHeld_ = false;
   if (!file_.is_open())
     return false;
+  if (!started_)
+    return true;
   file_.clear();
   file_.seekg(0);
   return !file_.fail();
@@ -68,6 +73,7 @@ bool FileSource::refill() {
     return false;
   if (!block_)
     block_ = std::make_unique<char[]>(kBlockSize + 1);
+  started_ = true;
   char *block = block_.get();
   for (;;) {
     size_t size = 0;

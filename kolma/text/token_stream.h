@@ -174,6 +174,7 @@ private:
   std::ifstream file_;
   std::unique_ptr<char[]> block_;
   bool carriageReturnHeld_ = false;
+  bool started_ = false; // a block was read since the file was opened
 };
 
 // Cuts characters into tokens by the lexical rules. A backslash directly
