@@ -163,6 +163,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   // line must not run on after it.
   builder.terminateLastLine();
   builder.build(lines);
+  file->numberLoadedLines(lines);
 
   PreprocessCounters &counters = preprocessCounters();
   counters.sourceLineTotal += scanner.lineCount();
