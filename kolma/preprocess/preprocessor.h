@@ -31,8 +31,8 @@
 #include <string_view>
 
 #include "pass/processor.h"
-#include "text/line.h"
 #include "preprocess/preprocess_expander.h"
+#include "text/line.h"
 
 namespace kolma {
 

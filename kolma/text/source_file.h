@@ -90,5 +90,4 @@ private:
 // Destroys every SourceFile (end of run).
 void clearSourceFiles();
 
-
 } // namespace kolma

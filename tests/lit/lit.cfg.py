@@ -17,6 +17,10 @@ config.environment["LC_ALL"] = "C"
 # scripts/update-list-goldens.sh sets it to rewrite the golden list files.
 if os.environ.get("KOLMA_UPDATE_GOLDENS"):
     config.environment["KOLMA_UPDATE_GOLDENS"] = os.environ["KOLMA_UPDATE_GOLDENS"]
+# The sanitizers reserve terabytes of address space: tests that bound the
+# memory with ulimit -v cannot run under them.
+if getattr(config, "sanitized", False):
+    config.available_features.add("sanitizer")
 config.environment["TZ"] = "UTC"
 
 config.substitutions.append(("%kolma", config.kolma))
