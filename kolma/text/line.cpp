@@ -603,6 +603,13 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
         break;
       }
     }
+  } catch (const RaisedMessage &raised) {
+    complete();
+    // A message that ends the run (a line over the limit) keeps the line
+    // it arose on, for its position.
+    if (raised.endsRun() && lineTaken)
+      messageManager().setCurrentLine(line);
+    throw;
   } catch (...) {
     complete();
     throw;
