@@ -605,9 +605,8 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
     }
   } catch (const RaisedMessage &raised) {
     complete();
-    // A message that ends the run (a line over the limit) keeps the line
-    // it arose on, for its position.
-    if (raised.endsRun() && lineTaken)
+    // A line over the limit keeps its place in the message.
+    if (raised.message->index() == static_cast<int32_t>(MessageId::LineTooLong) && lineTaken)
       messageManager().setCurrentLine(line);
     throw;
   } catch (...) {
