@@ -11,6 +11,8 @@
 #include "base/banner.h"
 #include "base/codes.h"
 #include "base/error.h"
+#include "base/files_read.h"
+#include "base/output_file.h"
 #include "base/platform.h"
 #include "base/reproducible.h"
 #include "macro/macro_processor.h"
@@ -107,6 +109,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   macroProcess();
   if (failed())
     return true;
+  refuseInputsAsOutputs();
   writeOutput();
   writeDependencies();
   return true;
@@ -157,14 +160,16 @@ void Application::readSource() {
   const Options &given = options();
   const std::string &name = given.sourceFileName();
   FileSource input;
-  if (!platform::isReadableFile(name) || !input.open(name))
+  // A regular file or a pipe (standard input, a process substitution); a
+  // device such as /dev/zero would be read without end.
+  if (!platform::isReadableRegularFileOrPipe(name) || !input.open(name))
     raiseFatal(MessageId::CannotOpenInputFile, name);
+  filesRead().addSourceFile(name);
   sourcePath_ = platform::fullPath(name);
   SourceFile *file = SourceFile::create(name, 0);
   file->setPath(sourcePath_);
   text_->setMainFile(file);
   StringSource prologue(given.prologue());
-  recordOpenedFile(name);
   TextScanner prologueScanner(prologue, given.characterCode());
   text_->loadPrologue(prologueScanner, file);
   TextScanner scanner(input, given.characterCode());
@@ -190,6 +195,25 @@ void Application::endPass() {
   releaseSymbols();
 }
 
+// Now that every input is known: an output that would replace one of them
+// ends the run before any output is written (the error and list files are
+// dropped, so the message goes to standard error).
+void Application::refuseInputsAsOutputs() {
+  const Options &given = options();
+  const FilesRead &inputs = filesRead();
+  MessageManager &manager = messageManager();
+  if (manager.errorFileOpen() && inputs.contains(given.errorFileName())) {
+    manager.abandonErrorFile();
+    raiseFatal(MessageId::SameFileNameTwice, given.errorFileName());
+  }
+  if (listWriter_.enabled() && inputs.contains(given.listFileName())) {
+    listWriter_.abandon();
+    raiseFatal(MessageId::SameFileNameTwice, given.listFileName());
+  }
+  if (inputs.contains(given.outputFileName()))
+    raiseFatal(MessageId::SameFileNameTwice, given.outputFileName());
+}
+
 void Application::writeOutput() {
   AssemblerWriter writer(options().outputFileName(), options().isSet(OptDebug));
   writer.write(*text_);
@@ -211,18 +235,6 @@ std::string makeName(std::string_view name) {
   return out;
 }
 
-// Whether a name designates one of the files the run read.
-bool isOpenedFile(const std::string &name) {
-  const std::optional<platform::FileIdentity> identity = platform::fileIdentity(name);
-  for (const std::string &path : openedFiles()) {
-    if (path == name)
-      return true;
-    if (identity && platform::fileIdentity(path) == identity)
-      return true;
-  }
-  return false;
-}
-
 } // namespace
 
 // The make rule of the processed source: the target, then every file opened
@@ -233,12 +245,12 @@ void Application::writeDependencies() {
   const std::string &dependencyFile = dependencyFile_;
   if (dependencyFile.empty())
     return;
-  if (isOpenedFile(dependencyFile))
+  if (filesRead().contains(dependencyFile))
     raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
   const Options &given = options();
   const std::string target =
       given.dependencyTarget().empty() ? given.outputFileName() : given.dependencyTarget();
-  const std::vector<std::string> &files = openedFiles();
+  const std::vector<std::string> &files = filesRead().sourceFiles();
   std::string rule = makeName(target) + ":";
   for (const std::string &file : files)
     rule += " " + makeName(outputPath(file));
@@ -246,18 +258,16 @@ void Application::writeDependencies() {
   for (size_t i = 1; i < files.size(); ++i)
     rule += makeName(outputPath(files[i])) + ":\n";
 
-  const std::string part = partFileName(dependencyFile);
-  std::ofstream out;
-  if (dependencyFile.size() <= kMaxOpenedNameLength)
-    out.open(part, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open())
+  OutputFile out;
+  if (dependencyFile.size() > kMaxOpenedNameLength || !out.open(dependencyFile))
     raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
-  out << rule;
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  out.close();
-  if (!written || out.fail() || std::rename(part.c_str(), dependencyFile.c_str()) != 0) {
-    std::remove(part.c_str());
+  out.stream() << rule;
+  switch (out.commit()) {
+  case OutputFile::Commit::Written:
+    break;
+  case OutputFile::Commit::SameAsInput:
+    raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
+  case OutputFile::Commit::WriteFailed:
     raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
   }
   dependencyWritten_ = true;
@@ -267,7 +277,7 @@ void Application::writeDependencies() {
 // write the processed source; an input of the run is never removed.
 void Application::removeStaleDependencies() {
   const std::string &dependencyFile = dependencyFile_;
-  if (dependencyFile.empty() || dependencyWritten_ || isOpenedFile(dependencyFile))
+  if (dependencyFile.empty() || dependencyWritten_ || filesRead().contains(dependencyFile))
     return;
   if (platform::fileIdentity(dependencyFile))
     std::remove(dependencyFile.c_str());
@@ -316,6 +326,7 @@ void exitCleanUp() {
   destroyOptions();
   destroyArchitecture();
   resetReproducibleOutput();
+  filesRead().clear();
 }
 
 void printBanner() { std::cout << kBannerTitle << "\n" << kBannerNotice << "\n\n" << std::flush; }
@@ -338,6 +349,7 @@ bool runUnderHandlers(const std::function<bool()> &steps) {
 
 int32_t runEntryPoint(const std::vector<std::string> &args, const RunFunction &run) {
   platform::setProcessLocale();
+  platform::ignoreFileSizeSignal();
   reserveBlock = new (std::nothrow) char[kReserveSize];
   const std::new_handler previous = std::set_new_handler(outOfMemory);
   int32_t status = ExitFatal;

@@ -44,6 +44,7 @@ private:
   void preprocess();
   void macroProcess();
   void endPass();
+  void refuseInputsAsOutputs();
   void writeOutput();
   void writeDependencies();
   void removeStaleDependencies();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/files_read.h"
 #include "base/platform.h"
 #include "base/reproducible.h"
 #include "text/token.h"
@@ -14,6 +15,10 @@
 namespace kolma {
 
 namespace {
+
+// An option file holds words for a command line; more than this many bytes
+// is refused with Fatal 009 rather than read without bound.
+constexpr size_t kMaxOptionFileBytes = size_t{1} << 20;
 
 constexpr OptionSpec kShortOptions[] = {
     {OptNoBanner, "-$", false, "-$", "Suppress banner message."},
@@ -509,9 +514,18 @@ void OptionParser::setCpu(const std::string &value) {
 void OptionParser::readOptionFile(const std::string &name) {
   options_.optionFileNames_.push_back(name);
   checkFileNames();
-  const std::optional<std::string> text = platform::readTextFile(name);
+  // A regular file or a pipe, read up to a bound: a device such as
+  // /dev/zero would be read without end.
+  if (!platform::isReadableRegularFileOrPipe(name))
+    raiseFatal(MessageId::CannotOpenOptionFile, name);
+  bool tooLarge = false;
+  const std::optional<std::string> text =
+      platform::readTextFile(name, kMaxOptionFileBytes, &tooLarge);
+  if (tooLarge)
+    raiseFatal(MessageId::CommandLineTooLong);
   if (!text)
     raiseFatal(MessageId::CannotOpenOptionFile, name);
+  filesRead().addOptionFile(name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
   parseWords(splitOptionFileWords(*text));
   options_.runtimeText_ = saved + " (" + options_.runtimeText_ + ")";

@@ -177,13 +177,9 @@ void reportMessage(Message *message) {
 
 void clearMessages() { registry().clear(); }
 
-// An error file still open here was not completed: its partial copy goes.
-MessageManager::~MessageManager() {
-  if (errorFile_.is_open()) {
-    errorFile_.close();
-    std::remove(partFileName(errorFileName_).c_str());
-  }
-}
+// An error file still open here was not completed: the OutputFile drops its
+// partial copy.
+MessageManager::~MessageManager() = default;
 
 void MessageManager::record(Message *message) {
   const auto kind = static_cast<int32_t>(message->kind());
@@ -281,7 +277,7 @@ std::string MessageManager::gnuFormat(const Message &message) const {
 
 void MessageManager::collect(std::string &text) const {
   for (const Message *message : messages_) {
-    if (message->kind() == MessageKind::User && !errorFile_.is_open())
+    if (message->kind() == MessageKind::User && !errorFile_.isOpen())
       continue;
     text += format(*message);
   }
@@ -294,18 +290,14 @@ std::string MessageManager::takeUnattachedText() {
 }
 
 void MessageManager::openErrorFile(const std::string &fileName, const std::string &programPath) {
-  if (errorFile_.is_open())
+  if (errorFile_.isOpen())
     raiseInternal("error", 6);
-  if (fileName.size() > kMaxOpenedNameLength)
+  if (fileName.size() > kMaxOpenedNameLength || !errorFile_.open(fileName))
     raiseFatal(MessageId::CannotOpenErrorFile, fileName);
-  errorFile_.open(partFileName(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!errorFile_.is_open())
-    raiseFatal(MessageId::CannotOpenErrorFile, fileName);
-  errorFileName_ = fileName;
-  errorFile_ << outputPath(programPath) << " ERROR/WARNING MESSAGE " << outputPath(fileName) << " "
-             << outputDateText() << "\n\n"
-             << kBannerTitle << "\n"
-             << kBannerNotice << "\n\n";
+  errorFile_.stream() << outputPath(programPath) << " ERROR/WARNING MESSAGE "
+                      << outputPath(fileName) << " " << outputDateText() << "\n\n"
+                      << kBannerTitle << "\n"
+                      << kBannerNotice << "\n\n";
 }
 
 namespace {
@@ -348,13 +340,12 @@ void MessageManager::printAll() {
   std::vector<Message *> scratch(messages_.size());
   mergeSort(messages_, scratch, 0, messages_.size());
   const bool gnu = diagnosticsFormat_ == DiagnosticsFormat::Gnu;
-  if (errorFile_.is_open()) {
+  if (errorFile_.isOpen()) {
     std::string text;
     collect(text);
-    errorFile_ << text;
-    errorFile_.flush();
+    errorFile_.stream() << text;
   }
-  if (gnu || !errorFile_.is_open()) {
+  if (gnu || !errorFile_.isOpen()) {
     std::string text;
     for (const Message *message : messages_) {
       if (message->kind() == MessageKind::User)
@@ -368,23 +359,23 @@ void MessageManager::printAll() {
 }
 
 void MessageManager::closeErrorFile() {
-  if (!errorFile_.is_open())
+  if (!errorFile_.isOpen())
     return;
+  std::ostream &out = errorFile_.stream();
   if (errorCount_ + warningCount_ > 0)
-    errorFile_ << "\n";
-  errorFile_ << "END OF MESSAGE\n";
-  errorFile_.flush();
-  const bool written = static_cast<bool>(errorFile_);
-  errorFile_.close();
-  const std::string part = partFileName(errorFileName_);
-  if (!written || errorFile_.fail() || std::rename(part.c_str(), errorFileName_.c_str()) != 0) {
-    std::remove(part.c_str());
-    Message *failure = makeFatal(MessageId::CannotOpenErrorFile, errorFileName_);
-    std::cerr << (diagnosticsFormat_ == DiagnosticsFormat::Gnu ? gnuFormat(*failure)
-                                                               : format(*failure));
-    std::cerr.flush();
-    exitStatus_ = std::max(exitStatus_, static_cast<int32_t>(MessageKind::Fatal));
-  }
+    out << "\n";
+  out << "END OF MESSAGE\n";
+  const OutputFile::Commit result = errorFile_.commit();
+  if (result == OutputFile::Commit::Written)
+    return;
+  Message *failure =
+      makeFatal(result == OutputFile::Commit::SameAsInput ? MessageId::SameFileNameTwice
+                                                          : MessageId::CannotOpenErrorFile,
+                errorFile_.name());
+  std::cerr << (diagnosticsFormat_ == DiagnosticsFormat::Gnu ? gnuFormat(*failure)
+                                                             : format(*failure));
+  std::cerr.flush();
+  exitStatus_ = std::max(exitStatus_, static_cast<int32_t>(MessageKind::Fatal));
 }
 
 MessageManager &messageManager() {

@@ -9,11 +9,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/output_file.h"
 
 namespace kolma {
 
@@ -189,9 +190,13 @@ public:
 
   // The error file is written beside its final name and takes that name
   // when it is closed complete; a failed write or rename is reported on
-  // standard error as Fatal 005 and makes the exit status 3.
+  // standard error as Fatal 005 (Fatal 010 when the name is a file the run
+  // read) and makes the exit status 3.
   void openErrorFile(const std::string &fileName, const std::string &programPath);
-  bool errorFileOpen() const { return errorFile_.is_open(); }
+  bool errorFileOpen() const { return errorFile_.isOpen(); }
+  // Drops the error file unwritten (its earlier copy stays); the messages
+  // then go to standard error.
+  void abandonErrorFile() { errorFile_.abandon(); }
   // Sorts, prints (error file or standard error) and empties the list.
   void printAll();
   void closeErrorFile();
@@ -206,8 +211,7 @@ private:
   std::string standardFormat(const Message &message, bool forFile) const;
 
   std::vector<Message *> messages_;
-  std::ofstream errorFile_;
-  std::string errorFileName_;
+  OutputFile errorFile_;
   std::string messageFileName_;
   DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Standard;
   int32_t errorCount_ = 0;

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <new>
@@ -38,9 +40,15 @@ private:
   int fd_;
 };
 
-bool readAll(int fd, std::string &out) {
+// Reads to the end, or false (with `tooLarge`) once more than `limit` bytes
+// came.
+bool readAll(int fd, std::string &out, size_t limit, bool &tooLarge) {
   char buffer[65536];
   for (;;) {
+    if (out.size() > limit) {
+      tooLarge = true;
+      return false;
+    }
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count == 0)
       return true;
@@ -68,6 +76,8 @@ std::string joinLineEnds(const std::string &bytes) {
 } // namespace
 
 void setProcessLocale() { std::setlocale(LC_ALL, "Japanese"); }
+
+void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::string currentDirectory() {
   char buffer[1000];
@@ -103,6 +113,62 @@ bool sameExistingFile(const std::string &first, const std::string &second) {
 
 bool fileExists(const std::string &name) { return fileIdentity(name).has_value(); }
 
+bool isExistingNonRegularFile(const std::string &name) {
+  struct stat info {};
+  return !name.empty() && ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+std::string followLinks(const std::string &name) {
+  std::string current = name;
+  for (int links = 0; links < 40; ++links) {
+    struct stat info {};
+    if (current.empty() || ::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+      return current;
+    std::string contents(static_cast<size_t>(info.st_size) + 1, '\0');
+    for (;;) {
+      const ssize_t size = ::readlink(current.c_str(), contents.data(), contents.size());
+      if (size < 0)
+        return current;
+      if (static_cast<size_t>(size) < contents.size()) {
+        contents.resize(static_cast<size_t>(size));
+        break;
+      }
+      contents.resize(contents.size() * 2);
+    }
+    if (isAbsolutePath(contents)) {
+      current = contents;
+    } else {
+      const size_t slash = current.rfind('/');
+      current = slash == std::string::npos ? contents : current.substr(0, slash + 1) + contents;
+    }
+  }
+  return current;
+}
+
+std::string normalizedPath(const std::string &name) {
+  const std::string full = fullPath(name);
+  std::vector<std::string_view> parts;
+  const std::string_view text(full);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    const std::string_view part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string_view part : parts)
+    result.append("/").append(part);
+  return result.empty() ? std::string("/") : result;
+}
+
 bool isReadableFile(const std::string &name) { return FileDescriptor(name).readable(); }
 
 bool isReadableRegularFile(const std::string &name) {
@@ -110,11 +176,24 @@ bool isReadableRegularFile(const std::string &name) {
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && isReadableFile(name);
 }
 
-std::optional<std::string> readTextFile(const std::string &name) {
+bool isReadableRegularFileOrPipe(const std::string &name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0)
+    return false;
+  if (S_ISFIFO(info.st_mode))
+    return ::access(name.c_str(), R_OK) == 0;
+  return S_ISREG(info.st_mode) && isReadableFile(name);
+}
+
+std::optional<std::string> readTextFile(const std::string &name, size_t limit, bool *tooLarge) {
   const FileDescriptor file(name);
   std::string bytes;
-  if (!file.readable() || !readAll(file.get(), bytes))
+  bool overLimit = false;
+  if (!file.readable() || !readAll(file.get(), bytes, limit, overLimit)) {
+    if (tooLarge != nullptr)
+      *tooLarge = overLimit;
     return std::nullopt;
+  }
   return joinLineEnds(bytes);
 }
 

@@ -17,6 +17,11 @@ namespace kolma::platform {
 // it (they are ASCII).
 void setProcessLocale();
 
+// Makes a write past the file-size limit (ulimit -f) fail with an error
+// that the writer reports, instead of ending the process by a signal and
+// leaving a partial file.
+void ignoreFileSizeSignal();
+
 // The current working directory, or empty when it cannot be read into a
 // buffer of 1,000 characters.
 std::string currentDirectory();
@@ -43,6 +48,20 @@ bool sameExistingFile(const std::string &first, const std::string &second);
 
 bool fileExists(const std::string &name);
 
+// Whether a name designates an existing file (symbolic links followed) that
+// is not a regular file: a device, a FIFO, a socket or a terminal.
+bool isExistingNonRegularFile(const std::string &name);
+
+// The name with its symbolic links followed: while the name is a link, it is
+// replaced by the link's contents (a relative contents taken from the link's
+// folder). The result may not exist (a dangling link); a chain of more than
+// 40 links is left where it stands.
+std::string followLinks(const std::string &name);
+
+// The full path of a name with "." and empty parts removed and each ".."
+// taken back with the part before it; symbolic links are not followed.
+std::string normalizedPath(const std::string &name);
+
 // Whether a name designates a file that can be opened for reading (a
 // directory cannot).
 bool isReadableFile(const std::string &name);
@@ -53,10 +72,19 @@ bool isReadableFile(const std::string &name);
 // the check never opens them.
 bool isReadableRegularFile(const std::string &name);
 
+// Whether a name designates a regular file or a pipe (symbolic links
+// followed) that can be opened for reading: what a main source or an
+// option file may be. A pipe is opened by the reader, never here.
+bool isReadableRegularFileOrPipe(const std::string &name);
+
 // The whole contents of a file read as text: a carriage return directly
 // followed by a line feed becomes one line feed, a lone carriage return
 // stays. None when the file cannot be opened or read (or is a directory).
-std::optional<std::string> readTextFile(const std::string &name);
+// When more than `limit` bytes can be read, reading stops there, the result
+// is none and `tooLarge` (when given) becomes true.
+std::optional<std::string> readTextFile(const std::string &name,
+                                        size_t limit = static_cast<size_t>(-1),
+                                        bool *tooLarge = nullptr);
 
 // The value of an environment variable, or none when it is not set.
 std::optional<std::string> environmentVariable(const std::string &name);

@@ -68,8 +68,15 @@ void ListingWriter::write(Text &text) {
   pages.writeBlock("\n");
 
   pages.writeDirect("List file end.\n");
-  if (!file_.commit())
-    raiseFatal(MessageId::CannotOpenListFile, fileName_);
+  switch (file_.commit()) {
+  case OutputFile::Commit::Written:
+    return;
+  case OutputFile::Commit::SameAsInput:
+    raiseFatal(MessageId::SameFileNameTwice, fileName_);
+  case OutputFile::Commit::WriteFailed:
+    break;
+  }
+  raiseFatal(MessageId::CannotOpenListFile, fileName_);
 }
 
 // Histories are walked with a stack of their own rather than by recursion:

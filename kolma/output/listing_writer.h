@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
+
 #include "output/paged_list_stream.h"
-#include "output/part_file.h"
 #include "output/writer.h"
 
 namespace kolma {
@@ -46,6 +47,11 @@ public:
   void setMessageText(std::string text) { messageText_ = std::move(text); }
   void appendMessageText(const std::string &text) { messageText_ += text; }
   bool enabled() const { return enabled_; }
+  // Drops the list unwritten (an earlier file of its name stays).
+  void abandon() {
+    file_.abandon();
+    enabled_ = false;
+  }
 
 private:
   // The list entry of a line: the entries of the lines it replaced (each
@@ -54,7 +60,7 @@ private:
   void writeDefinitions(PagedListStream &pages, const SourceFile &main);
   void writeIncludeTree(PagedListStream &pages, const SourceFile &main);
 
-  PartFile file_;
+  OutputFile file_;
   std::string fileName_;
   std::string date_;
   std::string messageText_;

@@ -11,10 +11,10 @@
 // line of the main source.
 #include "output/writer.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "base/banner.h"
+#include "base/codes.h"
 #include "base/error.h"
 #include "base/reproducible.h"
 #include "text/text.h"
@@ -22,8 +22,6 @@
 namespace kolma {
 
 namespace {
-
-constexpr size_t kOutputBufferSize = 256 * 1024;
 
 // Empty: no token, or the line end first.
 bool isEmptyLine(const LineBuffer &line) {
@@ -35,46 +33,37 @@ bool isEmptyLine(const LineBuffer &line) {
 Writer::~Writer() = default;
 
 AssemblerWriter::AssemblerWriter(std::string fileName, bool debug)
-    : fileName_(std::move(fileName)), debug_(debug),
-      buffer_(std::make_unique<char[]>(kOutputBufferSize)) {
-  out_.rdbuf()->pubsetbuf(buffer_.get(), kOutputBufferSize);
-}
+    : fileName_(std::move(fileName)), debug_(debug) {}
 
-// A file still open here was not completed: its partial copy goes.
-AssemblerWriter::~AssemblerWriter() {
-  if (out_.is_open()) {
-    out_.close();
-    std::remove(partName_.c_str());
-  }
-}
+// A file still open here was not completed: the OutputFile drops it.
+AssemblerWriter::~AssemblerWriter() = default;
 
 // The lines go to a file beside the final one, which appears only when the
 // whole file is written: an earlier output stays intact until then.
 void AssemblerWriter::open(const std::string &name) {
-  partName_ = partFileName(name);
-  if (name.size() <= kMaxOpenedNameLength)
-    out_.open(partName_, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out_.is_open())
+  if (name.size() > kMaxOpenedNameLength || !out_.open(name))
     raiseFatal(MessageId::CannotOpenOutputFile, name);
-  finalName_ = name;
 }
 
 void AssemblerWriter::commit() {
-  out_.flush();
-  const bool written = static_cast<bool>(out_);
-  out_.close();
-  if (!written || out_.fail() || std::rename(partName_.c_str(), finalName_.c_str()) != 0) {
-    std::remove(partName_.c_str());
-    raiseFatal(MessageId::CannotOpenOutputFile, finalName_);
+  switch (out_.commit()) {
+  case OutputFile::Commit::Written:
+    return;
+  case OutputFile::Commit::SameAsInput:
+    raiseFatal(MessageId::SameFileNameTwice, out_.name());
+  case OutputFile::Commit::WriteFailed:
+    break;
   }
+  raiseFatal(MessageId::CannotOpenOutputFile, out_.name());
 }
 
 void AssemblerWriter::write(Text &text) {
   open(fileName_);
-  out_ << "; " << kBannerTitle << "\n"
-       << "; " << kBannerNotice << "\n";
+  std::ostream &out = out_.stream();
+  out << "; " << kBannerTitle << "\n"
+      << "; " << kBannerNotice << "\n";
   const bool debug = debug_;
-  DebugInfoWriter debugInfo(out_);
+  DebugInfoWriter debugInfo(out);
   std::string lineText;
   for (int32_t index = 0; index < text.lineCount(); ++index) {
     const LineBuffer &line = *text.lineAt(index);
@@ -83,7 +72,7 @@ void AssemblerWriter::write(Text &text) {
     if (line.lineNumber() > 0) {
       lineText.clear();
       line.appendText(lineText);
-      out_.write(lineText.data(), static_cast<std::streamsize>(lineText.size()));
+      out.write(lineText.data(), static_cast<std::streamsize>(lineText.size()));
     }
   }
   if (debug && debugInfo.currentFile() != nullptr)

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
+
+#include "base/output_file.h"
 
 namespace kolma {
 
@@ -42,15 +42,13 @@ public:
 
 private:
   // Closes the file and gives it its final name; a failed write or rename
-  // raises Fatal 004 and leaves no file behind.
+  // raises Fatal 004 and a name that is one of the run's input files Fatal
+  // 010, leaving no file behind.
   void commit();
 
-  std::string partName_;
-  std::string finalName_;
   std::string fileName_;
   bool debug_;
-  std::unique_ptr<char[]> buffer_;
-  std::ofstream out_;
+  OutputFile out_;
 };
 
 // Traces the include stack in `file` directives and marks line numbers in

@@ -19,6 +19,7 @@
 
 #include <vector>
 
+#include "base/files_read.h"
 #include "base/platform.h"
 #include "preprocess/preprocessor.h"
 
@@ -153,7 +154,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   FileSource source(path);
   if (!source.isOpen())
     raiseFatal(MessageId::CannotOpenIncludeFile, name);
-  recordOpenedFile(path);
+  filesRead().addSourceFile(path);
   TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();
   std::vector<LineBuffer *> lines;
@@ -162,6 +163,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   // line must not run on after it.
   builder.terminateLastLine();
   builder.build(lines);
+  file->numberLoadedLines(lines);
 
   PreprocessCounters &counters = preprocessCounters();
   counters.sourceLineTotal += scanner.lineCount();

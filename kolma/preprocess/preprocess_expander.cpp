@@ -4,6 +4,7 @@
 #include "preprocess/preprocess_expander.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "preprocess/preprocessor.h"
@@ -34,8 +35,21 @@ void PreprocessExpander::expandReplacement(Symbol *symbol, TokenVector tokens) {
   run(nothingAfter, rescans);
 }
 
+// The output is one line (or one line's operands): once it passes the
+// line-length limit the expansion stops with that limit's message. So a
+// macro whose expansion doubles at every level (A1 is A0 A0, A2 is A1 A1,
+// ...) ends as soon as its result is too long for a line instead of
+// filling the memory.
 void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescans) {
   input_ = rescans.empty() ? &base : &rescans.top();
+  uint64_t outputLength = 0;
+  const auto count = [&](std::size_t from) {
+    for (std::size_t i = from; i < output_.size(); ++i)
+      if (!output_[i]->is(TokenKind::Newline))
+        outputLength += output_[i]->length();
+    if (outputLength > static_cast<uint64_t>(kMaxLineLength))
+      raiseFatal(MessageId::LineTooLong);
+  };
   for (;;) {
     const Token *token = next();
     if (token == nullptr) {
@@ -51,13 +65,16 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
     const std::size_t start = output_.size();
     if (symbol == nullptr || !replacementOf(symbol, output_)) {
       output_.push_back(token);
+      count(start);
       continue;
     }
     // Without a name in it the replacement cannot change: don't bother to
     // make the macro active only to take it right back off.
     const auto first = output_.begin() + static_cast<std::ptrdiff_t>(start);
-    if (!std::any_of(first, output_.end(), isIdentifier))
+    if (!std::any_of(first, output_.end(), isIdentifier)) {
+      count(start);
       continue;
+    }
     TokenVector replacement(first, output_.end());
     output_.resize(start);
     input_ = &rescans.push(symbol, std::move(replacement));

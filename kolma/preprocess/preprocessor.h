@@ -32,6 +32,7 @@
 
 #include "pass/processor.h"
 #include "preprocess/preprocess_expander.h"
+#include "text/line.h"
 
 namespace kolma {
 
@@ -40,7 +41,7 @@ class Text;
 enum class PreprocessorWord : int32_t;
 
 // Limits of the preprocessor.
-inline constexpr int32_t kMaxLineLength = 65536;
+inline constexpr int32_t kMaxLineLength = kLineLengthLimit;
 inline constexpr int32_t kMaxSourceLines = 655360;
 inline constexpr int32_t kMaxConditionalDepth = 63;
 inline constexpr int32_t kMaxIncludeDepth = 255;

@@ -10,9 +10,9 @@
 // record that few lines get. Tokens set again leave their old run in the
 // arena: lines are set once when made and seldom after, so what is left
 // behind stays proportional to the work done.
+#include <algorithm>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -153,7 +153,11 @@ TokenArena &tokenArena() {
 }
 
 const std::vector<std::string> kNoNotes;
-const LineOverride kNoOverride;
+
+std::unordered_set<std::string> &overrideNames() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
 
 } // namespace
 
@@ -163,37 +167,37 @@ SourceFile *SourceFile::create(std::string name, int32_t level) {
   return files.back().get();
 }
 
-namespace {
-
-struct OpenedFiles {
-  std::vector<std::string> paths;
-  std::unordered_set<std::string> known;
-};
-
-OpenedFiles &openedFileRecord() {
-  static OpenedFiles record;
-  return record;
-}
-
-} // namespace
-
 void clearSourceFiles() {
   sourceFileRegistry().clear();
-  openedFileRecord() = OpenedFiles{};
+  overrideNames().clear();
 }
 
-// A file reached under two paths ("inc/x.h", "inc/../inc/x.h") is the same
-// file: it is known by its device and inode, else by its path.
-void recordOpenedFile(const std::string &path) {
-  OpenedFiles &record = openedFileRecord();
-  std::string key = "=" + path;
-  if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(path))
-    key = "#" + std::to_string(id->device) + ":" + std::to_string(id->inode);
-  if (record.known.insert(std::move(key)).second)
-    record.paths.push_back(path);
+std::string_view internOverrideName(std::string_view name) {
+  return *overrideNames().emplace(name).first;
 }
 
-const std::vector<std::string> &openedFiles() { return openedFileRecord().paths; }
+void SourceFile::numberLoadedLines(const std::vector<LineBuffer *> &lines) {
+  for (LineBuffer *line : lines)
+    line->setLoadOrdinal(nextOrdinal_++);
+}
+
+void SourceFile::addOverride(int32_t fromOrdinal, int32_t firstNumber, std::string_view name) {
+  while (!overrides_.empty() && overrides_.back().fromOrdinal >= fromOrdinal)
+    overrides_.pop_back();
+  overrides_.push_back(OverrideMark{fromOrdinal, firstNumber, internOverrideName(name)});
+}
+
+bool SourceFile::overrideFor(int32_t ordinal, LineOverride &result) const {
+  auto after = std::upper_bound(
+      overrides_.begin(), overrides_.end(), ordinal,
+      [](int32_t wanted, const OverrideMark &mark) { return wanted < mark.fromOrdinal; });
+  if (ordinal <= 0 || after == overrides_.begin())
+    return false;
+  const OverrideMark &mark = *(after - 1);
+  result.lineNumber = mark.firstNumber + (ordinal - mark.fromOrdinal);
+  result.fileName = mark.name;
+  return true;
+}
 
 void SourceFile::addChild(SourceFile *child) {
   if (child->level_ != level_ + 1)
@@ -311,20 +315,29 @@ void LineBuffer::setHistoryLine(LineBuffer *line) {
 }
 
 bool LineBuffer::hasOverride() const {
-  const Extras *data = extrasOrNull();
-  return data != nullptr && data->hasOverride;
+  LineOverride unused;
+  return lineOverrideData(unused);
 }
 
-const LineOverride &LineBuffer::overrideData() const {
-  const Extras *data = extrasOrNull();
-  return data != nullptr ? data->override : kNoOverride;
+LineOverride LineBuffer::overrideData() const {
+  LineOverride result;
+  lineOverrideData(result);
+  return result;
 }
 
-void LineBuffer::setOverride(int32_t lineNumber, std::string fileName) {
+bool LineBuffer::lineOverrideData(LineOverride &result) const {
+  if (const Extras *data = extrasOrNull(); data != nullptr && data->hasOverride) {
+    result = data->override;
+    return true;
+  }
+  return loadOrdinal_ != 0 && file_ != nullptr && file_->overrideFor(loadOrdinal(), result);
+}
+
+void LineBuffer::setOverride(int32_t lineNumber, std::string_view fileName) {
   Extras &data = extras();
   data.hasOverride = true;
   data.override.lineNumber = lineNumber;
-  data.override.fileName = std::move(fileName);
+  data.override.fileName = internOverrideName(fileName);
 }
 
 const std::vector<std::string> &LineBuffer::notes() const {
@@ -379,10 +392,10 @@ void LineBuffer::rewriteTokens(size_t first, size_t last, Tokens middle) {
 int32_t LineBuffer::tokenLength() const { return lengthWithoutNewlines(tokens()); }
 
 int32_t LineBuffer::length() const {
-  int32_t total = tokenLength();
+  uint64_t total = static_cast<uint64_t>(tokenLength());
   if (endComment_ != nullptr)
-    total += static_cast<int32_t>(endComment_->length());
-  return total;
+    total += endComment_->length();
+  return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
 }
 
 void LineBuffer::appendText(std::string &out) const {
@@ -485,9 +498,11 @@ LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
   copy->endComment_ = endComment_;
   copy->sourceLength_ = sourceLength;
   auto *original = const_cast<LineBuffer *>(this);
-  if (hasOverride()) {
-    copy->setOverride(extrasOrNull()->override.lineNumber, extrasOrNull()->override.fileName);
-    copy->extras().origin = original;
+  if (LineOverride given; lineOverrideData(given)) {
+    Extras &data = copy->extras(); // the name is interned already
+    data.hasOverride = true;
+    data.override = given;
+    data.origin = original;
   } else {
     copy->side_ =
         reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(original) + kSideOrigin);
@@ -500,10 +515,11 @@ std::string LineBuffer::displayFileName() const {
 }
 
 bool LineBuffer::lineOverride(std::string &fileName, int32_t &number) const {
-  if (!hasOverride())
+  LineOverride given;
+  if (!lineOverrideData(given))
     return false;
-  fileName = extrasOrNull()->override.fileName;
-  number = extrasOrNull()->override.lineNumber;
+  fileName = given.fileName;
+  number = given.lineNumber;
   return true;
 }
 
@@ -558,16 +574,25 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
         lines[i]->setSourceLength(computeSourceLength(*lines[i]));
     messageManager().setCurrentLine(savedLine);
   };
+  uint64_t lineLength = 0; // characters of the current line, line end aside
   try {
     while (const Token *token = stream_.next()) {
       last = token;
       lineTaken = true;
+      if (!token->is(TokenKind::Newline)) {
+        // A line past the limit is not read on: it would only end the run
+        // later, after its whole length had been held in memory.
+        lineLength += token->length();
+        if (lineLength > static_cast<uint64_t>(kLineLengthLimit))
+          raiseFatal(MessageId::LineTooLong);
+      }
       switch (token->kind()) {
       case TokenKind::Newline:
         scratch_.push_back(token);
         finishLine(line, lines);
         line = startLine();
         lineTaken = false;
+        lineLength = 0;
         break;
       case TokenKind::SemicolonComment:
         line->setEndComment(token);
@@ -580,6 +605,12 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
         break;
       }
     }
+  } catch (const RaisedMessage &raised) {
+    complete();
+    // A line over the limit keeps its place in the message.
+    if (raised.message->index() == static_cast<int32_t>(MessageId::LineTooLong) && lineTaken)
+      messageManager().setCurrentLine(line);
+    throw;
   } catch (...) {
     complete();
     throw;

@@ -91,10 +91,17 @@ public:
   void setHistory(std::vector<LineBuffer *> lines);
   void setHistoryLine(LineBuffer *line);
 
+  // The #line override: one set on this line (a copy keeps its original's),
+  // else the one its file gives for its load ordinal.
   bool hasOverride() const;
-  // The #line override; only meaningful when hasOverride().
-  const LineOverride &overrideData() const;
-  void setOverride(int32_t lineNumber, std::string fileName);
+  // The override; only meaningful when hasOverride().
+  LineOverride overrideData() const;
+  void setOverride(int32_t lineNumber, std::string_view fileName);
+
+  // The place of a line read from a file among the lines read into that
+  // file (1, 2, ...); 0 for every line made otherwise.
+  int32_t loadOrdinal() const { return static_cast<int32_t>(loadOrdinal_); }
+  void setLoadOrdinal(int32_t ordinal) { loadOrdinal_ = static_cast<uint32_t>(ordinal); }
 
   // Texts shown after the line in the listing (attached messages among them).
   const std::vector<std::string> &notes() const;
@@ -102,8 +109,8 @@ public:
 
   // The line this one was cloned from, or null.
   LineBuffer *origin() const;
-  bool listed() const { return listed_; }
-  void setListed() { listed_ = true; }
+  bool listed() const { return listed_ != 0; }
+  void setListed() { listed_ = 1; }
 
   // Reading the tokens as a stream.
   void reset() override { readIndex_ = 0; }
@@ -185,6 +192,8 @@ private:
                ? reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(side_) - kSideOrigin)
                : nullptr;
   }
+  // The override set on the line, else its file's for its load ordinal.
+  bool lineOverrideData(LineOverride &result) const;
   // The history anchor's part of addHistory / setHistory.
   void assignHistory(std::vector<LineBuffer *> lines);
 
@@ -194,9 +203,11 @@ private:
   int32_t lineNumber_;
   int32_t depth_;
   int32_t sourceLength_ = 0;
-  bool listed_ = false;
+  // Packed into one word: lines are many.
+  uint32_t listed_ : 1 = 0;
   // The token run was made for this line alone (no clone shares it).
-  bool ownsRun_ = false;
+  uint32_t ownsRun_ : 1 = 0;
+  uint32_t loadOrdinal_ : 30 = 0;
   SourceFile *file_;
   const Token *endComment_ = nullptr;
   // Null; the one line of the history; with the low bits 1, the address of
@@ -211,7 +222,13 @@ void clearLines();
 // The number of lines created so far (all of them live until clearLines).
 size_t createdLineCount();
 
-// Splits a token stream into lines.
+// The most characters one line may hold (its tokens without the line end,
+// with its end comment). A longer line ends the run with Fatal 040, as soon
+// as it is read or made.
+inline constexpr int32_t kLineLengthLimit = 65536;
+
+// Splits a token stream into lines. A line that passes kLineLengthLimit
+// raises Fatal 040 at once.
 class LineBuilder {
 public:
   LineBuilder(TokenStream &stream, SourceFile *file, int32_t depth)

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "text/line.h"
 
 namespace kolma {
 
@@ -51,13 +52,18 @@ void FileSource::close() {
     file_.close();
   current_ = end_ = nullptr;
   carriageReturnHeld_ = false;
+  started_ = false;
 }
 
+// Nothing read yet: already at the start, no seek. A pipe cannot seek, and
+// it is read once from its start.
 bool FileSource::rewind() {
   current_ = end_ = nullptr;
   carriageReturnHeld_ = false;
   if (!file_.is_open())
     return false;
+  if (!started_)
+    return true;
   file_.clear();
   file_.seekg(0);
   return !file_.fail();
@@ -68,6 +74,7 @@ bool FileSource::refill() {
     return false;
   if (!block_)
     block_ = std::make_unique<char[]>(kBlockSize + 1);
+  started_ = true;
   char *block = block_.get();
   for (;;) {
     size_t size = 0;
@@ -124,7 +131,13 @@ const Token *TokenScanner::next() {
   return scan();
 }
 
+// Every run of plain bytes taken at once ends here (at the latest when the
+// input's block is used up), so this check holds a token's text within one
+// block of the line-length limit: a line of gigabytes without a line end is
+// refused while it is read.
 int TokenScanner::readCharSlow() {
+  if (text_.size() > lineStartInText_ + static_cast<size_t>(kLineLengthLimit))
+    raiseFatal(MessageId::LineTooLong);
   if (pendingSize_ != 0) {
     const int c = static_cast<unsigned char>(pending_[0]);
     text_.append(pending_, pendingSize_);
@@ -163,6 +176,7 @@ int TokenScanner::readCharSlow() {
     }
   } else if (c == '\n') {
     atLineStart_ = true;
+    lineStartInText_ = text_.size();
   }
   return c;
 }
@@ -183,6 +197,7 @@ void TokenScanner::unreadCharSlow(int c) {
 const Token *TokenScanner::finish(TokenKind kind) {
   const Token *token = table_.intern(text_, kind);
   text_.clear();
+  lineStartInText_ = 0;
   return token;
 }
 

@@ -4,11 +4,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kolma {
 
 class LineBuffer;
+
+// A #line override of a line's position in messages. The file name is
+// interned (see internOverrideName): every line that carries it shares one
+// copy.
+struct LineOverride {
+  int32_t lineNumber = 0;
+  std::string_view fileName;
+};
+
+// The one stored copy of an override file name; it lives until
+// clearSourceFiles().
+std::string_view internOverrideName(std::string_view name);
 
 // One node of the inclusion tree. Created by create() and owned by a global
 // registry until clearSourceFiles().
@@ -45,28 +58,36 @@ public:
   void appendListingOfAll(const std::vector<LineBuffer *> &lines);
   const std::string &listing() const { return listing_; }
 
+  // Gives the lines just read from this file their load ordinals (1, 2, ...
+  // continuing over every load into this file), which place them for the
+  // #line overrides below.
+  void numberLoadedLines(const std::vector<LineBuffer *> &lines);
+  // #line: the lines read from this file with a load ordinal of `fromOrdinal`
+  // or more are numbered from `firstNumber` on and carry `name`. A later
+  // override replaces an earlier one from its ordinal on. One record per
+  // directive: nothing is written into the lines.
+  void addOverride(int32_t fromOrdinal, int32_t firstNumber, std::string_view name);
+  // The override of the line with this load ordinal, if any.
+  bool overrideFor(int32_t ordinal, LineOverride &result) const;
+
 private:
+  struct OverrideMark {
+    int32_t fromOrdinal;
+    int32_t firstNumber;
+    std::string_view name;
+  };
+
   std::string name_;
   std::string path_;
   int32_t level_;
   std::vector<SourceFile *> children_;
   std::vector<SourceFile *> ancestors_;
   std::string listing_;
+  int32_t nextOrdinal_ = 1;
+  std::vector<OverrideMark> overrides_; // by increasing fromOrdinal
 };
 
 // Destroys every SourceFile and forgets the opened files (end of run).
 void clearSourceFiles();
-
-// The run-wide record of the files the run opened as its source or an
-// include: each path once, in the order first opened (a dependency file
-// lists them).
-void recordOpenedFile(const std::string &path);
-const std::vector<std::string> &openedFiles();
-
-// A #line override of a line's position in messages.
-struct LineOverride {
-  int32_t lineNumber = 0;
-  std::string fileName;
-};
 
 } // namespace kolma

@@ -35,6 +35,8 @@ void Text::load(TokenStream &stream, SourceFile *file) {
   LineBuilder builder(stream, file, level_);
   builder.terminateLastLine();
   builder.build(lines);
+  if (file != nullptr)
+    file->numberLoadedLines(lines);
   lines_.adopt(std::move(lines));
 }
 
@@ -43,6 +45,8 @@ void Text::loadPrologue(TokenStream &stream, SourceFile *file) {
   LineBuilder builder(stream, file, level_);
   builder.useFixedLineNumber(0);
   builder.build(lines);
+  if (file != nullptr)
+    file->numberLoadedLines(lines);
   lines_.adopt(std::move(lines));
 }
 
@@ -169,9 +173,21 @@ void Text::resize(int32_t count, LineBuffer *filler) {
   appendLines(fill);
 }
 
+// The lines after a #line directive are the lines of its file not read by
+// the pass yet, in the order they were loaded: one record on the file
+// numbers them all, so a run of directives costs no more than its lines. A
+// line not loaded from a file (made by a test, say) is set line by line.
 void Text::setOverride(int32_t fromLine, const std::string &file, int32_t firstNumber) {
+  const int32_t first = std::max(fromLine, 0);
+  const LineBuffer *line = lineAt(first);
+  if (line == nullptr)
+    return;
+  if (line->loadOrdinal() > 0 && line->file() != nullptr) {
+    line->file()->addOverride(line->loadOrdinal(), firstNumber, file);
+    return;
+  }
   int32_t number = firstNumber;
-  for (int32_t index = std::max(fromLine, 0); index < lineCount(); ++index)
+  for (int32_t index = first; index < lineCount(); ++index)
     lineAt(index)->setOverride(number++, file);
 }
 

@@ -174,6 +174,7 @@ private:
   std::ifstream file_;
   std::unique_ptr<char[]> block_;
   bool carriageReturnHeld_ = false;
+  bool started_ = false; // a block was read since the file was opened
 };
 
 // Cuts characters into tokens by the lexical rules. A backslash directly
@@ -264,6 +265,7 @@ private:
   TokenVector pushedBack_;
   int32_t charset_;
   std::string text_;
+  size_t lineStartInText_ = 0; // where the last line in text_ begins
   // The bytes of the character given back by unreadChar (two for a
   // Shift-JIS double-byte character), and how many bytes the last
   // character read had.

@@ -17,6 +17,10 @@ config.environment["LC_ALL"] = "C"
 # scripts/update-list-goldens.sh sets it to rewrite the golden list files.
 if os.environ.get("KOLMA_UPDATE_GOLDENS"):
     config.environment["KOLMA_UPDATE_GOLDENS"] = os.environ["KOLMA_UPDATE_GOLDENS"]
+# The sanitizers reserve terabytes of address space: tests that bound the
+# memory with ulimit -v cannot run under them ("UNSUPPORTED: sanitizer").
+if getattr(config, "sanitized", False):
+    config.available_features.add("sanitizer")
 config.environment["TZ"] = "UTC"
 
 config.substitutions.append(("%kolma", config.kolma))
@@ -32,10 +36,3 @@ config.substitutions.append(("%buildroot", config.build_root))
 # above its output and exit status (see Inputs/cases.sh).
 config.substitutions.append(
     ("%cases", "sh " + os.path.join(config.test_source_root, "Inputs", "cases.sh")))
-# The sanitizer build reserves far more address space than a test of running
-# out of memory allows; such tests say "UNSUPPORTED: sanitize".
-cmake_cache = os.path.join(os.path.dirname(os.path.dirname(config.tools_bin)), "CMakeCache.txt")
-if os.path.exists(cmake_cache):
-    with open(cmake_cache) as cache:
-        if "KOLMA_SANITIZE:BOOL=ON" in cache.read():
-            config.available_features.add("sanitize")
