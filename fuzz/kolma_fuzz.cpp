@@ -4,7 +4,8 @@
 //
 // The first input byte picks one of a few option sets (plain, SJIS, no '#'
 // pass, debug output, UTF-8, other CPUs, a restricted '?' pass, variables
-// from the command line); the remaining bytes are the source.
+// from the command line, the list file with full or simple history, paged
+// and wrapped); the remaining bytes are the source.
 // Each input is a complete run through runEntryPoint, whose exit clean-up
 // releases every process-wide registry, so no input sees another's symbols,
 // lines or messages. Banners and messages go to a discarding buffer: only
@@ -26,9 +27,10 @@
 namespace {
 
 // The option words placed between "-$" and the file names. The first six
-// are picked by the seeds' first characters '0' to '5' (byte % 12); the
+// are picked by the seeds' first characters '0' to '5' (byte % 16); the
 // others start the '?' pass restricted, on the other RISC CPU, with
-// variables given on the command line and with hexadecimal numbers.
+// variables given on the command line, with hexadecimal numbers, and with
+// the list file (written beside the source as input.med).
 const std::vector<std::vector<std::string>> kOptionSets = {
     {},
     {"-J"},
@@ -42,6 +44,10 @@ const std::vector<std::vector<std::string>> kOptionSets = {
     {"--base-number=16", "--disable-preprocess"},
     {"-g", "--disable-preprocess", "-T", "350"},
     {"--disable-macro-expand", "--disable-preprocess"},
+    {"-l"},
+    {"-l", "-ms"},
+    {"-l", "-mp", "12", "-mw", "40"},
+    {"-l", "-ms", "-g", "-T", "460"},
 };
 
 // A stream buffer that accepts and drops everything.
@@ -65,10 +71,12 @@ public:
     path_ = pattern;
     source_ = path_ + "/input.mac";
     output_ = path_ + "/input.asm";
+    list_ = path_ + "/input.med";
   }
   ~WorkFolder() {
     std::remove(source_.c_str());
     std::remove(output_.c_str());
+    std::remove(list_.c_str());
     ::rmdir(path_.c_str());
   }
   WorkFolder(const WorkFolder &) = delete;
@@ -81,6 +89,7 @@ private:
   std::string path_;
   std::string source_;
   std::string output_;
+  std::string list_;
 };
 
 // Points a standard stream at the discarding buffer for one run.
