@@ -30,7 +30,7 @@ namespace {
 // are picked by the seeds' first characters '0' to '5' (byte % 16); the
 // others start the '?' pass restricted, on the other RISC CPU, with
 // variables given on the command line, with hexadecimal numbers, and with
-// the list file (written beside the source as input.med).
+// the list file (named into the work folder).
 const std::vector<std::vector<std::string>> kOptionSets = {
     {},
     {"-J"},
@@ -84,6 +84,7 @@ public:
 
   const std::string &source() const { return source_; }
   const std::string &output() const { return output_; }
+  const std::string &list() const { return list_; }
 
 private:
   std::string path_;
@@ -141,6 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<std::string> words = {"kolma", "-$"};
   words.insert(words.end(), chosen.begin(), chosen.end());
+  if (!chosen.empty() && chosen.front() == "-l")
+    words.insert(words.end(), {"-mf", folder.list()});
   words.insert(words.end(), {"-o", folder.output(), folder.source()});
 
   const int32_t status = [&] {
