@@ -247,11 +247,8 @@ void Application::writeDependencies() {
     return;
   if (filesRead().contains(dependencyFile))
     raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
-  const Options &given = options();
-  const std::string target =
-      given.dependencyTarget().empty() ? given.outputFileName() : given.dependencyTarget();
   const std::vector<std::string> &files = filesRead().sourceFiles();
-  std::string rule = makeName(target) + ":";
+  std::string rule = dependencyRuleStart();
   for (const std::string &file : files)
     rule += " " + makeName(outputPath(file));
   rule += "\n";
@@ -273,13 +270,50 @@ void Application::writeDependencies() {
   dependencyWritten_ = true;
 }
 
+// The make rule's target as it starts the dependency file.
+std::string Application::dependencyRuleStart() const {
+  const Options &given = options();
+  const std::string &target =
+      given.dependencyTarget().empty() ? given.outputFileName() : given.dependencyTarget();
+  return makeName(target) + ":";
+}
+
+namespace {
+
+// Whether a text has the shape of a dependency file: a first line
+// "target: name ..." (or "target:"), then only empty rules "name:".
+bool isDependencyRules(std::string_view text) {
+  if (text.empty() || text.back() != '\n')
+    return false;
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    const bool rule =
+        first ? line.find(": ") != std::string_view::npos || (!line.empty() && line.back() == ':')
+              : line.size() > 1 && line.back() == ':';
+    if (!rule)
+      return false;
+    first = false;
+  }
+  return true;
+}
+
+} // namespace
+
 // A dependency file is never left from an earlier run when this one did not
-// write the processed source; an input of the run is never removed.
+// write the processed source. Only a file with the shape of the rules this
+// option writes is removed: a name given by mistake for some other file (an
+// include the run never reached, say) leaves that file alone.
 void Application::removeStaleDependencies() {
   const std::string &dependencyFile = dependencyFile_;
-  if (dependencyFile.empty() || dependencyWritten_ || filesRead().contains(dependencyFile))
+  if (dependencyFile.empty() || dependencyWritten_ || filesRead().contains(dependencyFile) ||
+      !platform::isReadableRegularFile(dependencyFile))
     return;
-  if (platform::fileIdentity(dependencyFile))
+  constexpr size_t kLargestRules = size_t{64} << 20;
+  const std::optional<std::string> old = platform::readTextFile(dependencyFile, kLargestRules);
+  if (old && isDependencyRules(*old))
     std::remove(dependencyFile.c_str());
 }
 

@@ -47,6 +47,7 @@ private:
   void refuseInputsAsOutputs();
   void writeOutput();
   void writeDependencies();
+  std::string dependencyRuleStart() const;
   void removeStaleDependencies();
   void finish();
   void writeList();
