@@ -142,7 +142,7 @@ bool MacroProcessExpander::handleReference(const Token *name) {
   // A name being expanded stays as written: that stops recursion.
   if (!activeMacros().empty() && activeMacros().lookup(name->text(), false) != nullptr)
     return false;
-  Symbol *symbol = symbols().lookup(name->text(), true);
+  Symbol *symbol = symbols().lookup(name, true);
   if (symbol == nullptr)
     raiseError(MessageId::UnknownIdentifierAfterTrigger, name->text());
   return handleSymbol(symbol, name);

@@ -193,7 +193,7 @@ LineCode MacroProcessor::classifyLine(const Token *&first, bool strict) {
     raiseError(MessageId::NoIdentifierAfterTrigger);
   }
   first = name;
-  const Symbol *word = symbols().lookup(name->text(), false);
+  const Symbol *word = symbols().lookup(name, false);
   if (word != nullptr && word->is(SymbolKind::Reserved))
     if (const std::optional<LineCode> code = directiveCode(word->reservedId()))
       return *code;

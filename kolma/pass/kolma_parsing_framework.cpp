@@ -7,7 +7,7 @@ namespace kolma {
 KolmaParsingFramework::~KolmaParsingFramework() = default;
 
 bool KolmaParsingFramework::isReservedWord(const Token *token, int32_t id) const {
-  const Symbol *symbol = symbols_->lookup(token->text(), false);
+  const Symbol *symbol = symbols_->lookup(token, false);
   return symbol != nullptr && symbol->is(SymbolKind::Reserved) && symbol->reservedId() == id;
 }
 
@@ -24,7 +24,7 @@ Symbol *KolmaParsingFramework::lookupMacro(const Token *token) const {
   // for it.
   if (!activeMacros_->empty() && activeMacros_->lookup(token->text(), false) != nullptr)
     return nullptr;
-  return symbols_->lookup(token->text(), true);
+  return symbols_->lookup(token, true);
 }
 
 } // namespace kolma

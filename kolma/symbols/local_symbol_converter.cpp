@@ -63,7 +63,7 @@ void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &argu
       flush();
       continue;
     }
-    const Symbol *symbol = localTable_->lookup(name->text(), true);
+    const Symbol *symbol = localTable_->lookup(name, true);
     if (symbol == nullptr) {
       // Not ours: maybe a call that the macro processor expands later.
       flush();

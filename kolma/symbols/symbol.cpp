@@ -58,7 +58,7 @@ void checkPasteEnds(const TokenVector &tokens) {
 const Symbol *parameterNamed(const SymbolTable &parameters, const Token *token) {
   if (token == nullptr || !token->is(TokenKind::Identifier))
     return nullptr;
-  return parameters.lookup(token->text(), false);
+  return parameters.lookup(token, false);
 }
 
 // Index of the first non-blank token after `index`, or tokens.size().

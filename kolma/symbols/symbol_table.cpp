@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "symbols/symbol.h"
+#include "text/token.h"
 
 namespace kolma {
 
@@ -67,9 +68,22 @@ Symbol *SymbolTable::lookup(std::string_view name, bool warnTruncation) const {
   return symbol;
 }
 
+Symbol *SymbolTable::lookup(const Token *name, bool warnTruncation) const {
+  if (name->length() > kIdentifierLimit)
+    return lookup(std::string_view(name->text()), warnTruncation);
+  if (auto found = remembered_.find(name);
+      found != remembered_.end() && found->second.generation == generation_)
+    return found->second.symbol;
+  // The virtual lookup: a derived table's rules apply.
+  Symbol *symbol = lookup(std::string_view(name->text()), warnTruncation);
+  remembered_.insert_or_assign(name, Remembered{symbol, generation_});
+  return symbol;
+}
+
 void SymbolTable::add(Symbol *symbol) {
   if (!entries_.try_emplace(symbol->getName(), symbol).second)
     raiseInternal(kModule, 1);
+  ++generation_;
   if (symbol->is(SymbolKind::Reserved))
     longestReservedName_ = std::max(longestReservedName_, symbol->getName().size());
 }
@@ -84,6 +98,7 @@ void SymbolTable::remove(Symbol *symbol) {
   if (found == entries_.end() || found->second != symbol)
     raiseInternal(kModule, 2);
   entries_.erase(found);
+  ++generation_;
 }
 
 bool SymbolTable::equals(const SymbolTable &other) const {

@@ -20,6 +20,7 @@
 namespace kolma {
 
 class Symbol;
+class Token;
 
 // The reserved-word ids of the preprocessor ('#' directives).
 enum class PreprocessorWord : int32_t {
@@ -59,6 +60,11 @@ public:
   // an over-long name is cut as at creation; when the cut name is found and
   // warnTruncation is set, Warning 660 is reported.
   virtual Symbol *lookup(std::string_view name, bool warnTruncation) const;
+  // lookup() of a name token. The answer is remembered per token (tokens
+  // are interned: one per text) until the table changes, so a name read
+  // again is found without hashing its text. Over-long names are looked up
+  // every time, for their warning.
+  Symbol *lookup(const Token *name, bool warnTruncation) const;
 
   // Stores the symbol under its name; a name already present is an internal
   // error (the processors check redefinitions first).
@@ -96,7 +102,17 @@ private:
     }
   };
 
+  // A remembered answer of lookup(token): valid while `generation` is the
+  // table's.
+  struct Remembered {
+    Symbol *symbol;
+    uint64_t generation;
+  };
+
   std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> entries_;
+  mutable std::unordered_map<const Token *, Remembered> remembered_;
+  // Changed by every add and remove: all remembered answers are then stale.
+  uint64_t generation_ = 0;
   int32_t baseCount_ = 0;
   std::size_t longestReservedName_ = 0;
 };
@@ -106,6 +122,7 @@ private:
 // case-sensitive.
 class MacroProcessSymbolTable : public SymbolTable {
 public:
+  using SymbolTable::lookup;
   Symbol *lookup(std::string_view name, bool warnTruncation) const override;
 };
 

@@ -4,6 +4,7 @@
 
 #include "symbols/symbol.h"
 #include "test_support.h"
+#include "text/token.h"
 
 namespace kolma {
 namespace {
@@ -135,6 +136,42 @@ TEST_F(SymbolTableTest, AddRemoveAndCounts) {
     ASSERT_TRUE(raised.has_value());
     EXPECT_EQ(raised->kind, MessageKind::Internal);
   }
+}
+
+// A name token's answer is remembered, but every add and remove is seen by
+// the next look-up of the same token; the derived table's rules (reserved
+// words in any case) and the warning of an over-long name hold as well.
+TEST_F(SymbolTableTest, TokenLookupFollowsEveryChange) {
+  MacroProcessSymbolTable table;
+  table.addMacroProcessorReservedWords();
+  const Token *name = intern("Foo", TokenKind::Identifier);
+  EXPECT_EQ(table.lookup(name, true), nullptr);
+  Symbol *first = makeVariable("Foo", 1);
+  table.add(first);
+  EXPECT_EQ(table.lookup(name, true), first);
+  EXPECT_EQ(table.lookup(name, true), first);
+  table.remove(first);
+  EXPECT_EQ(table.lookup(name, true), nullptr);
+  Symbol *second = makeVariable("Foo", 2);
+  table.add(second);
+  EXPECT_EQ(table.lookup(name, true), second);
+  // Another table keeps its own answers for the same token.
+  SymbolTable other;
+  EXPECT_EQ(other.lookup(name, true), nullptr);
+  EXPECT_EQ(table.lookup(name, true), second);
+
+  const Symbol *endm = table.lookup(intern("EnDm", TokenKind::Identifier), false);
+  ASSERT_NE(endm, nullptr);
+  EXPECT_EQ(endm->reservedId(), 43);
+
+  const std::string prefix(1024, 'x');
+  Symbol *longName = makeVariable(prefix + "first", 3);
+  table.add(longName);
+  const Token *cut = intern(prefix + "second", TokenKind::Identifier);
+  const int32_t before = warnings();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(table.lookup(cut, true), longName);
+  EXPECT_EQ(warnings(), before + 2);
 }
 
 TEST_F(SymbolTableTest, EqualsNeedsEqualEntriesUnderEveryName) {
