@@ -140,10 +140,17 @@ void Preprocessor::expandCall(Symbol *symbol) {
   if (!macroReplacement(*this, symbol, replacement, true))
     return;
   input_->cursorPosition(end_);
+  ++listedSteps_;
   if (simpleHistory())
     replaceCallByExpansion(symbol, std::move(replacement));
   else
     replaceCallAndRescan(symbol, replacement);
+}
+
+void Preprocessor::replaceCallInRescan(Symbol *symbol, TokenVector replacement) {
+  replaceCallByExpansion(symbol, std::move(replacement));
+  if (LineBuffer *line = input_->currentLine(); line != nullptr && line->length() > kMaxLineLength)
+    raiseFatal(MessageId::LineTooLong);
 }
 
 void Preprocessor::replaceCallByExpansion(Symbol *symbol, TokenVector replacement) {
@@ -303,7 +310,10 @@ void Preprocessor::replaceCallAndRescan(Symbol *symbol, const TokenVector &repla
       if (!macroReplacement(*this, called, tokens, true))
         continue;
       input_->cursorPosition(end_);
-      rescan.enter(called, tokens);
+      if (++listedSteps_ > kMaxListedStepsPerLine)
+        replaceCallInRescan(called, std::move(tokens));
+      else
+        rescan.enter(called, tokens);
     } catch (const RaisedMessage &raised) {
       if (!abandonsLine(raised))
         throw;

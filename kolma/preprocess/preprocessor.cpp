@@ -143,6 +143,7 @@ void Preprocessor::processPlainLine(const Token *first) {
   atLineStart_ = false;
   if (!settings().keepHistory)
     return expandLineAtOnce();
+  listedSteps_ = 0;
   while (const Token *token = next()) {
     if (token->is(TokenKind::Newline)) {
       atLineStart_ = true;
@@ -151,6 +152,10 @@ void Preprocessor::processPlainLine(const Token *first) {
     if (!token->is(TokenKind::Identifier))
       continue;
     if (Symbol *symbol = lookupMacro(token)) {
+      if (listedSteps_ >= kMaxListedStepsPerLine) {
+        unget(token);
+        return expandLineAtOnce();
+      }
       input_->previousPosition(mark_);
       expandCall(symbol);
     }

@@ -102,6 +102,17 @@ private:
   void expandLineAtOnce();
   void replaceCallByExpansion(Symbol *symbol, TokenVector replacement);
   void replaceCallAndRescan(Symbol *symbol, const TokenVector &replacement);
+  // Replaces the call from `mark_` to `end_` by its whole expansion in one
+  // edit, read on after it.
+  void replaceCallInRescan(Symbol *symbol, TokenVector replacement);
+
+  // With the full history, every call of a line is a step of its own in the
+  // list, each a copy of the line: a line of N calls would cost N copies of
+  // up to the line limit. After this many steps in one line, the rest of the
+  // line is expanded as without history (its list shows it as one step), so
+  // that the cost stays in proportion to the line.
+  static constexpr int32_t kMaxListedStepsPerLine = 256;
+  int32_t listedSteps_ = 0; // steps recorded in the current line
 
   // One handler per directive.
   void defineDirective();
