@@ -158,8 +158,13 @@ bool isExecutableFile(const std::string &path) {
 
 std::string fileIdentity(const std::string &path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0)
-    return "i" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  if (::stat(path.c_str(), &info) == 0) {
+    std::string identity = "i";
+    identity += std::to_string(info.st_dev);
+    identity += ':';
+    identity += std::to_string(info.st_ino);
+    return identity;
+  }
   std::error_code failed;
   std::filesystem::path name = std::filesystem::absolute(path, failed);
   if (failed)
@@ -171,7 +176,9 @@ std::string fileIdentity(const std::string &path) {
   char resolved[PATH_MAX];
   if (!folder.empty() && ::realpath(folder.c_str(), resolved) != nullptr)
     name = std::filesystem::path(resolved) / name.filename();
-  return "p" + name.string();
+  std::string identity = "p";
+  identity += name.string();
+  return identity;
 }
 
 ReadResult readWholeFile(const std::string &path, std::size_t limit) {

@@ -249,11 +249,15 @@ void Application::writeDependencies() {
     raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
   const std::vector<std::string> &files = filesRead().sourceFiles();
   std::string rule = dependencyRuleStart();
-  for (const std::string &file : files)
-    rule += " " + makeName(outputPath(file));
-  rule += "\n";
-  for (size_t i = 1; i < files.size(); ++i)
-    rule += makeName(outputPath(files[i])) + ":\n";
+  for (const std::string &file : files) {
+    rule += ' ';
+    rule += makeName(outputPath(file));
+  }
+  rule += '\n';
+  for (size_t i = 1; i < files.size(); ++i) {
+    rule += makeName(outputPath(files[i]));
+    rule += ":\n";
+  }
 
   OutputFile out;
   if (dependencyFile.size() > kMaxOpenedNameLength || !out.open(dependencyFile))
