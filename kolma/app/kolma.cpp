@@ -263,14 +263,7 @@ void Application::writeDependencies() {
   if (dependencyFile.size() > kMaxOpenedNameLength || !out.open(dependencyFile))
     raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
   out.stream() << rule;
-  switch (out.commit()) {
-  case OutputFile::Commit::Written:
-    break;
-  case OutputFile::Commit::SameAsInput:
-    raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
-  case OutputFile::Commit::WriteFailed:
-    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
-  }
+  out.commitOrRaise(MessageId::CannotOpenOutputFile);
   dependencyWritten_ = true;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/codes.h"
+#include "base/error.h"
 #include "base/files_read.h"
 #include "base/platform.h"
 
@@ -72,6 +73,18 @@ void OutputFile::abandon() {
   if (!part_.empty())
     std::remove(part_.c_str());
   part_.clear();
+}
+
+void OutputFile::commitOrRaise(MessageId writeFailed) {
+  switch (commit()) {
+  case Commit::Written:
+    return;
+  case Commit::SameAsInput:
+    raiseFatal(MessageId::SameFileNameTwice, name_);
+  case Commit::WriteFailed:
+    break;
+  }
+  raiseFatal(writeFailed, name_);
 }
 
 } // namespace kolma

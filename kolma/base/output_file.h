@@ -22,12 +22,15 @@
 //   are reported by commit() the same way.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 
 namespace kolma {
+
+enum class MessageId : int32_t; // base/error.h
 
 class OutputFile {
 public:
@@ -53,6 +56,9 @@ public:
   // Ends the file: see Commit. A file that is the same as one the run read
   // (see filesRead()) is refused before anything is replaced.
   Commit commit();
+  // commit(), with a failure raised as a fatal message naming the file:
+  // SameFileNameTwice for an input, `writeFailed` for a failed write.
+  void commitOrRaise(MessageId writeFailed);
   // Closes and removes the temporary file; no-op when not open.
   void abandon();
 

@@ -68,15 +68,7 @@ void ListingWriter::write(Text &text) {
   pages.writeBlock("\n");
 
   pages.writeDirect("List file end.\n");
-  switch (file_.commit()) {
-  case OutputFile::Commit::Written:
-    return;
-  case OutputFile::Commit::SameAsInput:
-    raiseFatal(MessageId::SameFileNameTwice, fileName_);
-  case OutputFile::Commit::WriteFailed:
-    break;
-  }
-  raiseFatal(MessageId::CannotOpenListFile, fileName_);
+  file_.commitOrRaise(MessageId::CannotOpenListFile);
 }
 
 // Histories are walked with a stack of their own rather than by recursion:

@@ -45,17 +45,7 @@ void AssemblerWriter::open(const std::string &name) {
     raiseFatal(MessageId::CannotOpenOutputFile, name);
 }
 
-void AssemblerWriter::commit() {
-  switch (out_.commit()) {
-  case OutputFile::Commit::Written:
-    return;
-  case OutputFile::Commit::SameAsInput:
-    raiseFatal(MessageId::SameFileNameTwice, out_.name());
-  case OutputFile::Commit::WriteFailed:
-    break;
-  }
-  raiseFatal(MessageId::CannotOpenOutputFile, out_.name());
-}
+void AssemblerWriter::commit() { out_.commitOrRaise(MessageId::CannotOpenOutputFile); }
 
 void AssemblerWriter::write(Text &text) {
   open(fileName_);
