@@ -183,8 +183,16 @@ void Application::preprocess() {
   endPass();
 }
 
+// Without a list file nothing refers back to the lines the pass is done
+// with: they are written as the pass goes and their memory is reused.
 void Application::macroProcess() {
-  runMacroProcessingPass(*text_, passSettings_);
+  if (!passSettings_.keepHistory) {
+    auto writer =
+        std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
+    if (writer->startEarly())
+      output_ = std::move(writer);
+  }
+  runMacroProcessingPass(*text_, passSettings_, output_.get());
   endPass();
 }
 
@@ -215,8 +223,11 @@ void Application::refuseInputsAsOutputs() {
 }
 
 void Application::writeOutput() {
-  AssemblerWriter writer(options().outputFileName(), options().isSet(OptDebug));
-  writer.write(*text_);
+  if (!output_)
+    output_ =
+        std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
+  output_->write(*text_);
+  output_.reset();
 }
 
 namespace {
@@ -318,6 +329,7 @@ void Application::removeStaleDependencies() {
 // that could not be written completely is reported with them (and in the
 // error file) like any other fatal message.
 void Application::finish() {
+  output_.reset(); // a processed source not completed leaves no file
   removeStaleDependencies();
   MessageManager &manager = messageManager();
   listWriter_.appendMessageText(manager.takeUnattachedText());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/listing_writer.h"
+#include "output/writer.h"
 #include "pass/pass_settings.h"
 
 namespace kolma {
@@ -63,6 +64,10 @@ private:
   // of lines numbered 0 or less.
   ListingWriter listWriter_;
   PassSettings passSettings_;
+  // The processed source when it is written while the '?' pass runs (no
+  // list file): created beside its final name before the pass, completed
+  // by writeOutput() after a successful run, dropped at finish otherwise.
+  std::unique_ptr<AssemblerWriter> output_;
   // --dependencies once the command line passed its checks, and whether
   // this run wrote it.
   std::string dependencyFile_;

@@ -29,10 +29,14 @@ OutputFile::OutputFile() : buffer_(std::make_unique<char[]>(kBufferSize)) {
 
 OutputFile::~OutputFile() { abandon(); }
 
+bool OutputFile::writesInPlace(const std::string &name) {
+  return isSystemName(name) || platform::isExistingNonRegularFile(name);
+}
+
 bool OutputFile::open(const std::string &name) {
   abandon();
   name_ = name;
-  if (isSystemName(name) || platform::isExistingNonRegularFile(name)) {
+  if (writesInPlace(name)) {
     target_ = name;
     part_.clear();
     out_.open(name, std::ios::out | std::ios::binary);

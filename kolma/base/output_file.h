@@ -48,6 +48,8 @@ public:
   // Opens the temporary file beside `name` (or `name` itself, in place).
   // False when it cannot be created; nothing is left behind then.
   bool open(const std::string &name);
+  // Whether open(name) would write the file in place (see above).
+  static bool writesInPlace(const std::string &name);
   bool isOpen() const { return out_.is_open(); }
   std::ostream &stream() { return out_; }
   // The name as given to open().

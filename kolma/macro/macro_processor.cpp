@@ -125,6 +125,11 @@ bool MacroProcessor::runLevel() {
 }
 
 LineCode MacroProcessor::runBlock() {
+  struct OpenBlock {
+    int32_t &count;
+    explicit OpenBlock(int32_t &count) : count(++count) {}
+    ~OpenBlock() { --count; }
+  } open(openBlocks_);
   for (;;) {
     beginLine();
     try {
@@ -148,9 +153,21 @@ LineCode MacroProcessor::runBlock() {
 }
 
 void MacroProcessor::beginLine() {
+  if (finished_ != nullptr && openBlocks_ == 1)
+    handOverFinishedLines();
   startLine(input_->currentLine());
   input_->cursorPosition(mark_);
   atLineStart_ = true;
+}
+
+// The lines before the reader's line are final: no construct is open. They
+// go in batches, so that moving the text's gap costs little.
+void MacroProcessor::handOverFinishedLines() {
+  constexpr int32_t kBatchLines = 256;
+  const Position &cursor = input_->cursor();
+  if (!cursor.isValid() || cursor.line < kBatchLines || input_->currentLine() == nullptr)
+    return;
+  input_->text().handOverFront(cursor.line, *finished_);
 }
 
 LineCode MacroProcessor::classifyLine(const Token *&first, bool strict) {
@@ -388,7 +405,7 @@ void MacroProcessor::checkEndOfInput() const {
 
 // ---------------------------------------------------------------- the pass
 
-void runMacroProcessingPass(Text &text, const PassSettings &settings) {
+void runMacroProcessingPass(Text &text, const PassSettings &settings, LineSink *finished) {
   {
     MacroProcessSymbolTable symbols;
     MacroProcessSymbolTable activeMacros;
@@ -403,6 +420,8 @@ void runMacroProcessingPass(Text &text, const PassSettings &settings) {
     TextReference reader(text);
     MacroProcessor top(settings, symbols, activeMacros, state, false);
     top.setInput(reader, true);
+    if (!settings.keepHistory)
+      top.handFinishedLinesTo(finished);
     top.runLevel();
     top.checkEndOfInput();
   }

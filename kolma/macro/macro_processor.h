@@ -53,6 +53,7 @@
 
 namespace kolma {
 
+class LineSink;
 class Text;
 struct PassSettings;
 
@@ -114,6 +115,13 @@ public:
   // On a nested level the error ends the level instead.
   void conditionError(Message *error) override;
 
+  // The top level hands the lines it is done with to the sink as it goes
+  // (at the start of a line outside every ?if and ?restrict_macro group)
+  // and removes them from its text, so that the text holds only what is
+  // still to be read. Only when no history is kept (nothing else refers to
+  // the lines).
+  void handFinishedLinesTo(LineSink *sink) { finished_ = sink; }
+
   // Processes lines to the end of the input; true when the level was
   // ended early (?exit, or an error on a nested level).
   bool runLevel();
@@ -139,6 +147,7 @@ private:
 
   // ---- the line loop (macro_processor.cpp)
   void beginLine();
+  void handOverFinishedLines();
   // `strict`: a trigger without a name is Error 344 (else a plain line, as
   // when lines are only skipped). `first` receives the token where the
   // line's handling starts: the keyword or the name after the trigger.
@@ -227,11 +236,16 @@ private:
   // Where the trigger of the directive being executed stands.
   Position directivePosition_;
   bool nested_;
+  LineSink *finished_ = nullptr;
+  // The runBlock() calls in progress: 1 on the top level outside groups.
+  int32_t openBlocks_ = 0;
 };
 
 // The macro-processing pass over the whole text store: builds the tables
 // with the reserved words, runs the top level with the trigger '?' and
-// checks that everything was closed.
-void runMacroProcessingPass(Text &text, const PassSettings &settings);
+// checks that everything was closed. With a sink (and no history kept) the
+// lines the pass is done with go to it as the pass goes, and only the rest
+// stays in the text.
+void runMacroProcessingPass(Text &text, const PassSettings &settings, LineSink *finished = nullptr);
 
 } // namespace kolma

@@ -47,26 +47,42 @@ void AssemblerWriter::open(const std::string &name) {
 
 void AssemblerWriter::commit() { out_.commitOrRaise(MessageId::CannotOpenOutputFile); }
 
-void AssemblerWriter::write(Text &text) {
-  open(fileName_);
+bool AssemblerWriter::startEarly() {
+  if (fileName_.size() > kMaxOpenedNameLength || OutputFile::writesInPlace(fileName_) ||
+      !out_.open(fileName_))
+    return false;
+  writeHeader();
+  return true;
+}
+
+void AssemblerWriter::writeHeader() {
   std::ostream &out = out_.stream();
   out << "; " << kBannerTitle << "\n"
       << "; " << kBannerNotice << "\n";
-  const bool debug = debug_;
-  DebugInfoWriter debugInfo(out);
-  std::string lineText;
-  for (int32_t index = 0; index < text.lineCount(); ++index) {
-    const LineBuffer &line = *text.lineAt(index);
-    if (debug)
-      debugInfo.beforeLine(line);
-    if (line.lineNumber() > 0) {
-      lineText.clear();
-      line.appendText(lineText);
-      out.write(lineText.data(), static_cast<std::streamsize>(lineText.size()));
-    }
+  if (debug_)
+    debugInfo_ = std::make_unique<DebugInfoWriter>(out);
+}
+
+void AssemblerWriter::takeLine(const LineBuffer &line) {
+  if (debugInfo_)
+    debugInfo_->beforeLine(line);
+  if (line.lineNumber() <= 0)
+    return;
+  lineText_.clear();
+  line.appendText(lineText_);
+  out_.stream().write(lineText_.data(), static_cast<std::streamsize>(lineText_.size()));
+}
+
+void AssemblerWriter::write(Text &text) {
+  if (!out_.isOpen()) {
+    open(fileName_);
+    writeHeader();
   }
-  if (debug && debugInfo.currentFile() != nullptr)
-    debugInfo.finish();
+  for (int32_t index = 0; index < text.lineCount(); ++index)
+    takeLine(*text.lineAt(index));
+  if (debugInfo_ && debugInfo_->currentFile() != nullptr)
+    debugInfo_->finish();
+  debugInfo_.reset();
   commit();
 }
 

@@ -5,16 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "base/output_file.h"
+#include "text/text.h"
 
 namespace kolma {
 
-class LineBuffer;
-class SourceFile;
-class Text;
+class DebugInfoWriter;
 
 // Base of the output writers (the processed source, the list file).
 class Writer {
@@ -29,18 +29,30 @@ public:
   virtual void open(const std::string &name) = 0;
 };
 
-class AssemblerWriter : public Writer {
+// Writes either all at once (write) or as the lines are finished: after
+// startEarly(), the text's lines are handed over with takeLine() while the
+// last pass runs, and write() adds the rest and ends the file.
+class AssemblerWriter : public Writer, public LineSink {
 public:
   // The file to write, and whether debug directives go with the lines (-g).
   AssemblerWriter(std::string fileName, bool debug);
   ~AssemblerWriter() override;
-  // Opens the output file, writes it and closes it.
+  // Opens the output file unless it is open, writes the text's lines and
+  // closes it.
   void write(Text &text) override;
   // A name over 259 characters or a file that cannot be created raises
   // Fatal 004.
   void open(const std::string &name) override;
+  // Opens the file for lines handed over before the end of the pass: true
+  // when it could be created beside its final name. A file written in
+  // place (a device, a FIFO) is not opened early, since a failed run must
+  // not have written into it; nor is one that cannot be created, whose
+  // message comes when write() opens it after a complete pass.
+  bool startEarly();
+  void takeLine(const LineBuffer &line) override;
 
 private:
+  void writeHeader();
   // Closes the file and gives it its final name; a failed write or rename
   // raises Fatal 004 and a name that is one of the run's input files Fatal
   // 010, leaving no file behind.
@@ -49,6 +61,8 @@ private:
   std::string fileName_;
   bool debug_;
   OutputFile out_;
+  std::unique_ptr<DebugInfoWriter> debugInfo_; // under -g, while open
+  std::string lineText_;
 };
 
 // Traces the include stack in `file` directives and marks line numbers in

@@ -48,15 +48,25 @@ public:
   ~LineArena() { clear(); }
 
   LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber) {
+    if (!free_.empty()) {
+      LineBuffer *slot = free_.back();
+      free_.pop_back();
+      slot->~LineBuffer();
+      return new (slot) LineBuffer(file, depth, lineNumber);
+    }
     if (blocks_.empty() || used_ == kBlockLines) {
       blocks_.emplace_back(platform::allocateArenaBlock());
       used_ = 0;
     }
     LineBuffer *line = new (slot(blocks_.size() - 1, used_)) LineBuffer(file, depth, lineNumber);
     ++used_;
-    ++count_;
     return line;
   }
+
+  // Keeps the slot of a line nothing refers to any more for the next
+  // create(). The line stays constructed until then, so clear() destroys
+  // every slot alike.
+  void recycle(LineBuffer *line) { free_.push_back(line); }
 
   // Takes back the line made last, when nothing refers to it yet.
   void releaseLast(LineBuffer *line) {
@@ -64,10 +74,7 @@ public:
       return;
     line->~LineBuffer();
     --used_;
-    --count_;
   }
-
-  size_t size() const { return count_; }
 
   void clear() {
     for (size_t block = 0; block < blocks_.size(); ++block) {
@@ -76,8 +83,8 @@ public:
         std::launder(reinterpret_cast<LineBuffer *>(slot(block, i)))->~LineBuffer();
     }
     blocks_.clear();
+    free_.clear();
     used_ = 0;
-    count_ = 0;
   }
 
 private:
@@ -92,8 +99,8 @@ private:
   }
 
   std::vector<ArenaBlock> blocks_;
+  std::vector<LineBuffer *> free_;
   size_t used_ = 0;
-  size_t count_ = 0;
 };
 
 LineArena &lineRegistry() {
@@ -119,7 +126,16 @@ constexpr bool kSeparateRuns = false;
 // for a block's remainder to be worth keeping gets a block of its own.
 class TokenArena {
 public:
+  // The longest run kept for reuse when its line is recycled: lines of
+  // assembly code are short.
+  static constexpr size_t kMaxRecycledRun = 64;
+
   const Token **allocate(size_t count) {
+    if (count <= kMaxRecycledRun && !freeRuns_[count].empty()) {
+      const Token **run = freeRuns_[count].back();
+      freeRuns_[count].pop_back();
+      return run;
+    }
     if (kSeparateRuns || count > kBlockTokens / 8) {
       large_.emplace_back(new const Token *[count]);
       return large_.back().get();
@@ -133,15 +149,28 @@ public:
     return run;
   }
 
+  // Keeps a run of at least `count` slots, which nothing reads any more,
+  // for a later allocate(count). Runs of their own (long ones, and all of
+  // them under AddressSanitizer) are not kept.
+  void recycle(const Token **run, size_t count) {
+    if (kSeparateRuns || count == 0 || count > kMaxRecycledRun)
+      return;
+    freeRuns_[count].push_back(run);
+  }
+
   void clear() {
     blocks_.clear();
     large_.clear();
+    for (auto &runs : freeRuns_)
+      runs.clear();
     used_ = 0;
   }
 
 private:
   static constexpr size_t kBlockTokens = platform::kArenaBlockBytes / sizeof(const Token *);
+  static_assert(kMaxRecycledRun <= kBlockTokens / 8, "recycled runs are block runs");
 
+  std::vector<const Token **> freeRuns_[kMaxRecycledRun + 1];
   std::vector<ArenaBlock> blocks_;
   std::vector<std::unique_ptr<const Token *[]>> large_;
   size_t used_ = 0;
@@ -241,7 +270,19 @@ void clearLines() {
   tokenArena().clear();
 }
 
-size_t createdLineCount() { return lineRegistry().size(); }
+bool LineBuffer::recycle(LineBuffer *line) {
+  if (line->copied_ || line->hasExtras() || line->lineNumber_ <= 0)
+    return false;
+  if (line->ownsRun_)
+    tokenArena().recycle(const_cast<const Token **>(line->tokens_), line->size_);
+  line->tokens_ = nullptr;
+  line->size_ = 0;
+  line->ownsRun_ = false;
+  line->side_ = nullptr;
+  line->copied_ = true; // a second recycle() of the same line does nothing
+  lineRegistry().recycle(line);
+  return true;
+}
 
 // Gives back the line created last when it turned out not to be needed.
 static void releaseLastLine(LineBuffer *line) { lineRegistry().releaseLast(line); }
@@ -495,6 +536,7 @@ LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
   copy->tokens_ = tokens_;
   copy->size_ = size_;
   const_cast<LineBuffer *>(this)->ownsRun_ = false;
+  const_cast<LineBuffer *>(this)->copied_ = true;
   copy->endComment_ = endComment_;
   copy->sourceLength_ = sourceLength;
   auto *original = const_cast<LineBuffer *>(this);

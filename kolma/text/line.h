@@ -152,6 +152,15 @@ public:
   std::string fullListing() const;
   void appendFullListing(std::string &out) const;
 
+  // Hands a finished line back to the registry, which reuses its memory (and
+  // its token run, when the line alone holds it) for lines made later. Only
+  // a line that nothing else can refer to is taken: one that was never
+  // cloned, with no side record (no history of several lines, override,
+  // notes, so no message) and a positive number (messages of other lines
+  // are attached, as notes). The caller guarantees that no text or history
+  // holds the line any more. True when the line was taken.
+  static bool recycle(LineBuffer *line);
+
   // A copy with depth + 1 whose origin is this line.
   LineBuffer *clone() const;
   // The same copy numbered and measured like another line (the lines a
@@ -207,7 +216,9 @@ private:
   uint32_t listed_ : 1 = 0;
   // The token run was made for this line alone (no clone shares it).
   uint32_t ownsRun_ : 1 = 0;
-  uint32_t loadOrdinal_ : 30 = 0;
+  // A clone refers to this line as its origin (or the line was recycled).
+  uint32_t copied_ : 1 = 0;
+  uint32_t loadOrdinal_ : 29 = 0;
   SourceFile *file_;
   const Token *endComment_ = nullptr;
   // Null; the one line of the history; with the low bits 1, the address of
@@ -219,8 +230,6 @@ private:
 
 // Destroys every LineBuffer (end of run).
 void clearLines();
-// The number of lines created so far (all of them live until clearLines).
-size_t createdLineCount();
 
 // The most characters one line may hold (its tokens without the line end,
 // with its end comment). A longer line ends the run with Fatal 040, as soon

@@ -308,6 +308,23 @@ void Text::replaceWithTokens(const Range &range, const TokenVector &tokens, bool
   replace(range, std::move(lines), keepComment);
 }
 
+LineSink::~LineSink() = default;
+
+void Text::handOverFront(int32_t count, LineSink &sink) {
+  if (count < 0 || count > lineCount())
+    raiseInternal(kModule, 12);
+  if (count == 0)
+    return;
+  std::vector<LineBuffer *> lines;
+  copyLines(0, count, lines);
+  for (const LineBuffer *line : lines)
+    sink.takeLine(*line);
+  lines_.splice(0, static_cast<size_t>(count), nullptr, 0);
+  notify(TextEdit(Range(0, 0, count, 0), Range(0, 0, 0, 0)));
+  for (LineBuffer *line : lines)
+    LineBuffer::recycle(line);
+}
+
 void Text::blankLine(int32_t index) {
   LineBuffer *old = lineAt(index);
   if (old == nullptr)

@@ -26,6 +26,17 @@
 
 namespace kolma {
 
+// Takes finished lines in their order (a writer that does not wait for the
+// end of the pass).
+class LineSink {
+public:
+  LineSink() = default;
+  LineSink(const LineSink &) = delete;
+  LineSink &operator=(const LineSink &) = delete;
+  virtual ~LineSink();
+  virtual void takeLine(const LineBuffer &line) = 0;
+};
+
 // The editable line store. It does not own its lines (the line registry
 // does) and it does not own its listeners.
 class Text {
@@ -71,6 +82,12 @@ public:
   void truncateAt(const Position &position);
   void resize(int32_t count, LineBuffer *filler);
   void setOverride(int32_t fromLine, const std::string &file, int32_t firstNumber);
+
+  // Gives the first `count` lines to the sink in order and removes them;
+  // the listeners are told as of an edit that replaced them by nothing, and
+  // the lines are recycled (LineBuffer::recycle). For a pass that is done
+  // with the front of the text: nothing may refer to these lines any more.
+  void handOverFront(int32_t count, LineSink &sink);
 
   // Edits: each ends with one notify().
   void replace(const Range &range, std::vector<LineBuffer *> newLines, bool keepComment);

@@ -37,7 +37,8 @@ protected:
     clearTokens();
   }
 
-  RunResult run(const std::string &source, bool restricted = false) {
+  // With a sink, no history is kept and the finished lines go to the sink.
+  RunResult run(const std::string &source, bool restricted = false, LineSink *sink = nullptr) {
     createArchitecture(2);
     file_ = SourceFile::create("a.mac", 0);
     text_ = std::make_unique<Text>();
@@ -47,8 +48,9 @@ protected:
     text_->load(scanner, file_);
     PassSettings settings;
     settings.restrictedMacros = restricted;
+    settings.keepHistory = sink == nullptr;
     try {
-      runMacroProcessingPass(*text_, settings);
+      runMacroProcessingPass(*text_, settings, sink);
     } catch (const RaisedMessage &raised) {
       messageManager().record(raised.message);
     }
@@ -126,6 +128,44 @@ TEST_F(MacroProcessorTest, TextAndMessagesOfEachCase) {
     EXPECT_EQ(result.messages, c.messages);
     reset();
   }
+}
+
+// Takes the lines' source text, as the processed source has it.
+struct RecordingSink : LineSink {
+  void takeLine(const LineBuffer &line) override {
+    text += line.sourceText();
+    ++lines;
+  }
+  std::string text;
+  int32_t lines = 0;
+};
+
+// Lines handed over while the pass runs, and the lines left in the text
+// after it, make the text of a pass that keeps every line: across calls,
+// loops, a long ?if group (handed over only once it is closed), messages on
+// late lines and a ?exit on the top level (which ends nothing there).
+TEST_F(MacroProcessorTest, FinishedLinesGoToTheSinkAsThePassRuns) {
+  std::string source = "?macro M a labels L\n?L: ld ?a\n?endm\n";
+  for (int i = 0; i < 300; ++i)
+    source += "  M r" + std::to_string(i % 7) + "\n";
+  source += "?repeat(300)\n  x ?eval(1+1)\n?endr\n?if(1)\n";
+  for (int i = 0; i < 400; ++i)
+    source += "  y ?eval(" + std::to_string(i) + ")\n";
+  source += "?endif\n  z ?eval(4294967296)\n  ?nosuch\n?exit\n  ?left\n";
+  const RunResult kept = run(source);
+  reset();
+  RecordingSink sink;
+  const RunResult handed = run(source, false, &sink);
+  EXPECT_GT(sink.lines, 900);
+  EXPECT_LT(text_->lineCount(), 100);
+  EXPECT_EQ(sink.text + handed.text, kept.text);
+  EXPECT_EQ(handed.messages, kept.messages);
+  EXPECT_EQ(handed.messages,
+            "a.mac 709 : KOLMA-Warning-540 : Expression greater than 32bit length, excess ignored\n"
+            "a.mac 710 : KOLMA-Error-345 : Unexpected identifier nosuch is specified after the "
+            "trigger character\n"
+            "a.mac 712 : KOLMA-Error-345 : Unexpected identifier left is specified after the "
+            "trigger character\n");
 }
 
 TEST_F(MacroProcessorTest, CallLinesCarryTheCallLinesPlaceAndHistory) {

@@ -459,5 +459,68 @@ TEST(LineStoreModel, MatchesAVectorUnderRandomEdits) {
   }
 }
 
+struct CollectingSink : LineSink {
+  void takeLine(const LineBuffer &line) override { taken.push_back(line.text()); }
+  std::vector<std::string> taken;
+};
+
+// Handing over the front: the sink gets the lines in order, the readers and
+// positions after them move up, one inside them becomes invalid, and the
+// next lines made reuse the lines handed over (last first) without
+// disturbing the lines still in the text.
+TEST_F(TextTest, HandingOverTheFrontMovesTheReadersAndReusesTheLines) {
+  text.setKeepHistory(false);
+  load("a 1\nb 2\nc 3\nd 4\n");
+  LineBuffer *second = text.lineAt(1);
+  TextReference reader(text);
+  reader.skipLine();
+  reader.skipLine();
+  Position inside(1, 1);
+  Position after(3, 2);
+  text.addListener(&inside);
+  text.addListener(&after);
+  CollectingSink sink;
+  text.handOverFront(2, sink);
+  EXPECT_EQ(sink.taken, (std::vector<std::string>{"a 1\n", "b 2\n"}));
+  EXPECT_EQ(contents(), "c 3\nd 4\n");
+  EXPECT_FALSE(inside.isValid());
+  EXPECT_EQ(after, Position(1, 2));
+  EXPECT_EQ(reader.cursor(), Position(0, 0));
+  EXPECT_EQ(reader.next()->text(), "c");
+  LineBuffer *made = LineBuffer::create(file, 1, 9);
+  EXPECT_EQ(made, second);
+  EXPECT_EQ(made->lineNumber(), 9);
+  EXPECT_EQ(made->depth(), 1);
+  EXPECT_TRUE(made->empty());
+  made->setTokens(scanTokens("x y\n", 0));
+  LineBuffer *next = LineBuffer::create(file, 0, 10);
+  next->setTokens(scanTokens("p q\n", 0));
+  EXPECT_EQ(made->text(), "x y\n");
+  EXPECT_EQ(next->text(), "p q\n");
+  EXPECT_EQ(contents(), "c 3\nd 4\n");
+}
+
+// Only lines that nothing else can refer to are taken back: not the
+// original of a clone, a line with notes (its messages point at it) or a
+// line numbered 0 (messages point at it without a note).
+TEST_F(TextTest, LinesOthersReferToAreNotRecycled) {
+  load("a\nb\nc\n");
+  LineBuffer *original = text.lineAt(0);
+  LineBuffer *copy = original->clone();
+  LineBuffer *noted = text.lineAt(1);
+  noted->addNote("message\n");
+  LineBuffer *prologue = LineBuffer::create(file, 0, 0);
+  EXPECT_FALSE(LineBuffer::recycle(original));
+  EXPECT_FALSE(LineBuffer::recycle(noted));
+  EXPECT_FALSE(LineBuffer::recycle(prologue));
+  EXPECT_TRUE(LineBuffer::recycle(copy));
+  EXPECT_FALSE(LineBuffer::recycle(copy)); // once only
+  LineBuffer *made = LineBuffer::create(file, 0, 5);
+  EXPECT_EQ(made, copy);
+  EXPECT_NE(LineBuffer::create(file, 0, 6), copy);
+  EXPECT_EQ(original->text(), "a\n");
+  EXPECT_EQ(noted->notes().size(), 1u);
+}
+
 } // namespace
 } // namespace kolma::test
