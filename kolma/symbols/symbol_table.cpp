@@ -68,15 +68,45 @@ Symbol *SymbolTable::lookup(std::string_view name, bool warnTruncation) const {
   return symbol;
 }
 
+SymbolTable::Remembered &SymbolTable::rememberedSlot(const Token *name) const {
+  const auto slotFor = [](const std::vector<Remembered> &slots, const Token *token) {
+    // Tokens are at least 8-byte aligned: the bits above that are mixed.
+    const auto key = reinterpret_cast<uintptr_t>(token) >> 3;
+    return static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ull >> 20) & (slots.size() - 1);
+  };
+  if ((rememberedCount_ + 1) * 2 > remembered_.size()) {
+    std::vector<Remembered> old(std::max<std::size_t>(64, remembered_.size() * 2));
+    old.swap(remembered_);
+    for (const Remembered &entry : old) {
+      if (entry.token == nullptr)
+        continue;
+      std::size_t index = slotFor(remembered_, entry.token);
+      while (remembered_[index].token != nullptr)
+        index = (index + 1) & (remembered_.size() - 1);
+      remembered_[index] = entry;
+    }
+  }
+  std::size_t index = slotFor(remembered_, name);
+  while (remembered_[index].token != nullptr && remembered_[index].token != name)
+    index = (index + 1) & (remembered_.size() - 1);
+  return remembered_[index];
+}
+
 Symbol *SymbolTable::lookup(const Token *name, bool warnTruncation) const {
   if (name->length() > kIdentifierLimit)
     return lookup(std::string_view(name->text()), warnTruncation);
-  if (auto found = remembered_.find(name);
-      found != remembered_.end() && found->second.generation == generation_)
-    return found->second.symbol;
-  // The virtual lookup: a derived table's rules apply.
+  Remembered &slot = rememberedSlot(name);
+  if (slot.token == name && slot.generation == generation_)
+    return slot.symbol;
+  // The virtual lookup: a derived table's rules apply. It reports at most
+  // a warning, and touches no remembered answer.
   Symbol *symbol = lookup(std::string_view(name->text()), warnTruncation);
-  remembered_.insert_or_assign(name, Remembered{symbol, generation_});
+  if (slot.token == nullptr) {
+    slot.token = name;
+    ++rememberedCount_;
+  }
+  slot.symbol = symbol;
+  slot.generation = generation_;
   return symbol;
 }
 

@@ -103,14 +103,18 @@ private:
   };
 
   // A remembered answer of lookup(token): valid while `generation` is the
-  // table's.
+  // table's. The answers are an open-addressing table keyed by the token's
+  // address (one probe, no allocation per entry), at most half full.
   struct Remembered {
-    Symbol *symbol;
-    uint64_t generation;
+    const Token *token = nullptr;
+    Symbol *symbol = nullptr;
+    uint64_t generation = 0;
   };
+  Remembered &rememberedSlot(const Token *name) const;
 
   std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> entries_;
-  mutable std::unordered_map<const Token *, Remembered> remembered_;
+  mutable std::vector<Remembered> remembered_;
+  mutable std::size_t rememberedCount_ = 0;
   // Changed by every add and remove: all remembered answers are then stale.
   uint64_t generation_ = 0;
   int32_t baseCount_ = 0;
