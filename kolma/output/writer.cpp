@@ -63,14 +63,23 @@ void AssemblerWriter::writeHeader() {
     debugInfo_ = std::make_unique<DebugInfoWriter>(out);
 }
 
+// Line texts are gathered and written in large pieces; a debug directive
+// goes to the stream directly, so what is gathered goes first.
 void AssemblerWriter::takeLine(const LineBuffer &line) {
-  if (debugInfo_)
+  if (debugInfo_) {
+    flushText();
     debugInfo_->beforeLine(line);
+  }
   if (line.lineNumber() <= 0)
     return;
-  lineText_.clear();
-  line.appendText(lineText_);
-  out_.stream().write(lineText_.data(), static_cast<std::streamsize>(lineText_.size()));
+  line.appendText(pendingText_);
+  if (pendingText_.size() >= kPendingBytes)
+    flushText();
+}
+
+void AssemblerWriter::flushText() {
+  out_.stream().write(pendingText_.data(), static_cast<std::streamsize>(pendingText_.size()));
+  pendingText_.clear();
 }
 
 void AssemblerWriter::write(Text &text) {
@@ -80,6 +89,7 @@ void AssemblerWriter::write(Text &text) {
   }
   for (int32_t index = 0; index < text.lineCount(); ++index)
     takeLine(*text.lineAt(index));
+  flushText();
   if (debugInfo_ && debugInfo_->currentFile() != nullptr)
     debugInfo_->finish();
   debugInfo_.reset();

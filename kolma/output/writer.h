@@ -53,6 +53,7 @@ public:
 
 private:
   void writeHeader();
+  void flushText();
   // Closes the file and gives it its final name; a failed write or rename
   // raises Fatal 004 and a name that is one of the run's input files Fatal
   // 010, leaving no file behind.
@@ -62,7 +63,8 @@ private:
   bool debug_;
   OutputFile out_;
   std::unique_ptr<DebugInfoWriter> debugInfo_; // under -g, while open
-  std::string lineText_;
+  static constexpr size_t kPendingBytes = 64 * 1024;
+  std::string pendingText_; // line texts not yet given to the stream
 };
 
 // Traces the include stack in `file` directives and marks line numbers in

@@ -47,7 +47,9 @@ void LocalSymbolConverter::flush() {
 
 void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &arguments) {
   // Most tokens are no trigger: they go straight to the output, and only a
-  // trigger waits in `pending_` for what follows it.
+  // trigger waits in `pending_` for what follows it. The output is the
+  // result itself, appended to in place.
+  output_.swap(result);
   for (const Token *token = source_->next(); token != nullptr; token = source_->next()) {
     if (token != trigger_) {
       output_.push_back(token);
@@ -80,8 +82,7 @@ void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &argu
     }
   }
   flush();
-  result.insert(result.end(), output_.begin(), output_.end());
-  output_.clear();
+  output_.swap(result);
 }
 
 } // namespace kolma

@@ -179,6 +179,7 @@ void FunctionTypeSymbol::expandFunction(TokenVector &result, const ArgumentList 
   if (trigger == nullptr)
     raiseInternal(kModule, 20);
   TokenSpanReader body(body_);
+  result.reserve(result.size() + body_.size() + 16); // arguments are short
   LocalSymbolConverter converter(localTable_, body, trigger);
   converter.convert(result, arguments);
   // One number per expansion, shared by all its locals. Beyond the limit

@@ -351,6 +351,8 @@ void Text::addListener(TextListener *listener) {
   if (listener->registeredText_ != nullptr)
     listener->registeredText_->removeListener(listener);
   listener->registeredText_ = this;
+  if (listeners_.capacity() == 0)
+    listeners_.reserve(8); // a reader and a few positions: one allocation
   listeners_.push_back(listener);
 }
 
