@@ -75,6 +75,14 @@ SymbolTable::Remembered &SymbolTable::rememberedSlot(const Token *name) const {
     return static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ull >> 20) & (slots.size() - 1);
   };
   if ((rememberedCount_ + 1) * 2 > remembered_.size()) {
+    // A cache: once at its largest it starts again empty, so that the many
+    // names seen once (labels) neither grow it without end nor crowd it.
+    if (remembered_.size() >= kMaxRemembered) {
+      std::fill(remembered_.begin(), remembered_.end(), Remembered{});
+      rememberedCount_ = 0;
+    }
+  }
+  if ((rememberedCount_ + 1) * 2 > remembered_.size()) {
     std::vector<Remembered> old(std::max<std::size_t>(64, remembered_.size() * 2));
     old.swap(remembered_);
     for (const Remembered &entry : old) {

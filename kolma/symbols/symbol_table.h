@@ -104,13 +104,15 @@ private:
 
   // A remembered answer of lookup(token): valid while `generation` is the
   // table's. The answers are an open-addressing table keyed by the token's
-  // address (one probe, no allocation per entry), at most half full.
+  // address (one probe, no allocation per entry), at most half full and at
+  // most kMaxRemembered slots.
   struct Remembered {
     const Token *token = nullptr;
     Symbol *symbol = nullptr;
     uint64_t generation = 0;
   };
   Remembered &rememberedSlot(const Token *name) const;
+  static constexpr std::size_t kMaxRemembered = std::size_t{1} << 15;
 
   std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> entries_;
   mutable std::vector<Remembered> remembered_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "symbols/symbol.h"
 #include "test_support.h"
 #include "text/token.h"
@@ -172,6 +175,33 @@ TEST_F(SymbolTableTest, TokenLookupFollowsEveryChange) {
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(table.lookup(cut, true), longName);
   EXPECT_EQ(warnings(), before + 2);
+}
+
+// The remembered answers are a bounded cache: far more names than it holds
+// (the table starts again empty when full) still get the right answers,
+// before and after a change of the table.
+TEST_F(SymbolTableTest, TokenLookupStaysRightPastTheRememberedAnswers) {
+  SymbolTable table;
+  std::vector<Symbol *> symbols;
+  std::vector<const Token *> names;
+  for (int i = 0; i < 70000; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    names.push_back(intern(name, TokenKind::Identifier));
+    if (i % 3 == 0) {
+      symbols.push_back(makeVariable(name, i));
+      table.add(symbols.back());
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const Symbol *found = table.lookup(names[i], false);
+      ASSERT_EQ(found, i % 3 == 0 ? symbols[i / 3] : nullptr) << names[i]->text();
+    }
+    if (round == 0) {
+      table.remove(symbols.front());
+      symbols.front() = nullptr;
+    }
+  }
 }
 
 TEST_F(SymbolTableTest, EqualsNeedsEqualEntriesUnderEveryName) {
