@@ -31,6 +31,7 @@ Text::~Text() {
 }
 
 void Text::load(TokenStream &stream, SourceFile *file) {
+  ++version_;
   std::vector<LineBuffer *> lines;
   LineBuilder builder(stream, file, level_);
   builder.terminateLastLine();
@@ -41,6 +42,7 @@ void Text::load(TokenStream &stream, SourceFile *file) {
 }
 
 void Text::loadPrologue(TokenStream &stream, SourceFile *file) {
+  ++version_;
   std::vector<LineBuffer *> lines;
   LineBuilder builder(stream, file, level_);
   builder.useFixedLineNumber(0);
@@ -131,18 +133,21 @@ void Text::copyLines(int32_t first, int32_t last, std::vector<LineBuffer *> &lin
 }
 
 void Text::eraseLines(int32_t first, int32_t last) {
+  ++version_;
   if (last < first || first < 0 || last >= lineCount())
     raiseInternal(kModule, 4);
   lines_.splice(static_cast<size_t>(first), static_cast<size_t>(last - first + 1), nullptr, 0);
 }
 
 void Text::insertLines(int32_t index, const std::vector<LineBuffer *> &lines) {
+  ++version_;
   if (index < 0 || index > lineCount())
     raiseInternal(kModule, 5);
   lines_.splice(static_cast<size_t>(index), 0, lines.data(), lines.size());
 }
 
 void Text::appendLines(const std::vector<LineBuffer *> &lines) {
+  ++version_;
   lines_.append(lines.data(), lines.size());
 }
 
@@ -157,12 +162,14 @@ void Text::appendTo(std::vector<LineBuffer *> &lines) const {
 }
 
 void Text::truncateAt(const Position &position) {
+  ++version_;
   if (!position.valid || position.line < 0)
     raiseInternal(kModule, 6);
   lines_.truncate(static_cast<size_t>(position.line));
 }
 
 void Text::resize(int32_t count, LineBuffer *filler) {
+  ++version_;
   if (count < 0)
     raiseInternal(kModule, 7);
   if (count <= lineCount()) {
@@ -367,6 +374,7 @@ void Text::removeListener(TextListener *listener) {
 }
 
 void Text::notify(const TextEdit &edit) {
+  ++version_;
   for (TextListener *listener : listeners_)
     listener->update(edit);
   // A listener that no longer designates anything is dropped for good.
@@ -399,6 +407,19 @@ void TextReference::reset() {
 }
 
 const Token *TextReference::next() {
+  // The usual case: the cursor is on the line read last, and the text has
+  // not changed since.
+  if (cursor_.line == lineIndex_ && lineVersion_ == text_.version() && cursor_.valid &&
+      cursor_.column >= 0 && cursor_.column < lineLimit_) {
+    const Token *token = lineTokens_[cursor_.column];
+    if (cursor_.column == lineSize_ - 1) {
+      ++cursor_.line;
+      cursor_.column = 0;
+    } else {
+      ++cursor_.column;
+    }
+    return token;
+  }
   // tokenAt() and advance() in one, with the line looked up once.
   while (cursor_ < range_.end) {
     const LineBuffer *line = cursor_.valid ? text_.lineAt(cursor_.line) : nullptr;
@@ -406,6 +427,7 @@ const Token *TextReference::next() {
       return nullptr;
     const auto size = static_cast<int32_t>(line->size());
     if (cursor_.column >= 0 && cursor_.column < size) {
+      rememberLine(*line);
       const Token *token = line->tokens()[static_cast<size_t>(cursor_.column)];
       if (cursor_.column == size - 1) {
         ++cursor_.line;
@@ -422,6 +444,20 @@ const Token *TextReference::next() {
     cursor_ = Position(cursor_.line + 1, 0);
   }
   return nullptr;
+}
+
+void TextReference::rememberLine(const LineBuffer &line) {
+  lineIndex_ = cursor_.line;
+  lineVersion_ = text_.version();
+  lineTokens_ = line.tokens().data();
+  lineSize_ = static_cast<int32_t>(line.size());
+  // The columns before the range's end.
+  if (cursor_.line < range_.end.line)
+    lineLimit_ = lineSize_;
+  else if (cursor_.line == range_.end.line)
+    lineLimit_ = std::min(lineSize_, range_.end.column);
+  else
+    lineLimit_ = 0;
 }
 
 void TextReference::passLine() {

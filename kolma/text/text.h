@@ -94,6 +94,10 @@ public:
   void replaceWithTokens(const Range &range, const TokenVector &tokens, bool keepComment);
   void blankLine(int32_t index);
 
+  // Changes with every change of the lines or their tokens (readers keep
+  // what they looked up while it stays the same).
+  uint64_t version() const { return version_; }
+
   void addListener(TextListener *listener);
   void removeListener(TextListener *listener);
   size_t listenerCount() const { return listeners_.size(); }
@@ -111,6 +115,7 @@ private:
 
   int32_t level_;
   bool keepHistory_ = true;
+  uint64_t version_ = 0;
   LineStore lines_;
   std::vector<TextListener *> listeners_;
   SourceFile *mainFile_ = nullptr;
@@ -147,9 +152,19 @@ public:
   void previousPosition(Position &out) const;
 
 private:
+  // Keeps the cursor's line (where next() found a token) for the next call.
+  void rememberLine(const LineBuffer &line);
+
   Text &text_;
   Range range_;
   Position cursor_;
+  // The line read last, valid while the text's version is lineVersion_:
+  // its index, tokens, size, and the columns before the range's end.
+  int32_t lineIndex_ = -1;
+  uint64_t lineVersion_ = 0;
+  const Token *const *lineTokens_ = nullptr;
+  int32_t lineSize_ = 0;
+  int32_t lineLimit_ = 0;
 };
 
 // Releases the line and source-file registries (end of run).
