@@ -228,6 +228,25 @@ void *allocateArenaBlock() {
   return block;
 }
 
+void *allocateZeroedTable(size_t bytes) {
+  void *table = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (table == MAP_FAILED)
+    throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kArenaBlockBytes)
+    madvise(table, bytes, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(table, bytes, MADV_POPULATE_WRITE); // likewise
+#endif
+  return table;
+}
+
+void releaseZeroedTable(void *table, size_t bytes) {
+  if (table != nullptr)
+    munmap(table, bytes);
+}
+
 void releaseArenaBlock(void *block) {
   if (block != nullptr)
     munmap(block, kArenaBlockBytes);

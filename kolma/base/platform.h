@@ -98,6 +98,10 @@ std::optional<std::string> environmentVariable(const std::string &name);
 inline constexpr size_t kArenaBlockBytes = size_t{2} << 20;
 void *allocateArenaBlock();
 void releaseArenaBlock(void *block);
+// Zero-filled memory for a large table (a hash table that is touched all
+// over), requested and mapped in the same way. Throws std::bad_alloc.
+void *allocateZeroedTable(size_t bytes);
+void releaseZeroedTable(void *table, size_t bytes);
 
 // The local date and time in the ctime form without its line feed, for
 // example "Mon Dec  1 02:20:00 2008".

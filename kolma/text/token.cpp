@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <type_traits>
 
 #include "base/error.h"
+#include "base/platform.h"
 
 namespace kolma {
 
@@ -52,7 +54,7 @@ static uint64_t hashText(std::string_view text) {
 }
 
 size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slotCount_ - 1;
   for (size_t index = hash & mask;; index = (index + 1) & mask) {
     const Slot &slot = slots_[index];
     if (slot.token == nullptr || (slot.hash == hash && slot.token->text() == text))
@@ -60,18 +62,31 @@ size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
   }
 }
 
+TokenTable::~TokenTable() { releaseSlots(); }
+
+void TokenTable::releaseSlots() {
+  platform::releaseZeroedTable(slots_, slotCount_ * sizeof(Slot));
+  slots_ = nullptr;
+  slotCount_ = 0;
+}
+
 void TokenTable::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-  const size_t mask = slots_.size() - 1;
-  for (const Slot &slot : old) {
+  const size_t count = slotCount_ == 0 ? 1024 : slotCount_ * 2;
+  auto *slots = static_cast<Slot *>(platform::allocateZeroedTable(count * sizeof(Slot)));
+  static_assert(std::is_trivially_copyable_v<Slot>, "zero bytes are an empty slot");
+  const size_t mask = count - 1;
+  for (size_t old = 0; old < slotCount_; ++old) {
+    const Slot &slot = slots_[old];
     if (slot.token == nullptr)
       continue;
     size_t index = slot.hash & mask;
-    while (slots_[index].token != nullptr)
+    while (slots[index].token != nullptr)
       index = (index + 1) & mask;
-    slots_[index] = slot;
+    slots[index] = slot;
   }
+  releaseSlots();
+  slots_ = slots;
+  slotCount_ = count;
 }
 
 const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
@@ -79,7 +94,7 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
       text.size() == 1 ? &singles_[static_cast<unsigned char>(text[0])] : nullptr;
   if (single != nullptr && *single != nullptr && (*single)->kind() == kind)
     return *single;
-  if (slots_.empty())
+  if (slotCount_ == 0)
     grow();
   const uint64_t hash = hashText(text);
   size_t index = findSlot(text, hash);
@@ -91,7 +106,7 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
     return found;
   }
   // Keep the table at most half full so that probes stay short.
-  if ((tokens_.size() + 1) * 2 > slots_.size()) {
+  if ((tokens_.size() + 1) * 2 > slotCount_) {
     grow();
     index = findSlot(text, hash);
   }
@@ -103,14 +118,14 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
 }
 
 const Token *TokenTable::find(std::string_view text) const {
-  if (slots_.empty())
+  if (slotCount_ == 0)
     return nullptr;
   return slots_[findSlot(text, hashText(text))].token;
 }
 
 void TokenTable::clear() {
   std::fill(std::begin(singles_), std::end(singles_), nullptr);
-  slots_.clear();
+  releaseSlots();
   tokens_.clear();
 }
 

@@ -65,6 +65,7 @@ public:
   TokenTable() = default;
   TokenTable(const TokenTable &) = delete;
   TokenTable &operator=(const TokenTable &) = delete;
+  ~TokenTable();
 
   // The token for the text, created with the kind when the text is new.
   // A text already interned with another kind is an internal error (the
@@ -82,9 +83,13 @@ private:
   };
   size_t findSlot(std::string_view text, uint64_t hash) const;
   void grow();
+  void releaseSlots();
 
   std::deque<Token> tokens_;
-  std::vector<Slot> slots_;
+  // A power of two of slots, zero-filled memory from the system: the table
+  // is touched all over, so it is mapped in at once rather than page by page.
+  Slot *slots_ = nullptr;
+  size_t slotCount_ = 0;
   // One-character texts (blanks, operators, the newline) skip the hashing.
   const Token *singles_[256] = {};
 };
