@@ -112,7 +112,7 @@ private:
     uint64_t generation = 0;
   };
   Remembered &rememberedSlot(const Token *name) const;
-  static constexpr std::size_t kMaxRemembered = std::size_t{1} << 15;
+  static constexpr std::size_t kMaxRemembered = std::size_t{1} << 12;
 
   std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> entries_;
   mutable std::vector<Remembered> remembered_;

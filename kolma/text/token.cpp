@@ -97,12 +97,24 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
   if (slotCount_ == 0)
     grow();
   const uint64_t hash = hashText(text);
-  size_t index = findSlot(text, hash);
-  if (const Token *found = slots_[index].token) {
+  // Most texts are the same few mnemonics, registers and blanks over and
+  // over: the small table of texts found last stays in the cache, while a
+  // probe of the large table mostly misses it.
+  Slot &recent = recent_[hash & (kRecentSlots - 1)];
+  const Token *found =
+      recent.hash == hash && recent.token != nullptr && recent.token->text() == text ? recent.token
+                                                                                     : nullptr;
+  size_t index = 0;
+  if (found == nullptr) {
+    index = findSlot(text, hash);
+    found = slots_[index].token;
+  }
+  if (found != nullptr) {
     if (found->kind() != kind) {
       std::cout << text << "\n";
       raiseInternal(kModule, 1);
     }
+    recent = Slot{hash, found};
     return found;
   }
   // Keep the table at most half full so that probes stay short.
@@ -126,6 +138,7 @@ const Token *TokenTable::find(std::string_view text) const {
 void TokenTable::clear() {
   std::fill(std::begin(singles_), std::end(singles_), nullptr);
   releaseSlots();
+  std::fill(std::begin(recent_), std::end(recent_), Slot{});
   tokens_.clear();
 }
 

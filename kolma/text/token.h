@@ -90,6 +90,9 @@ private:
   // is touched all over, so it is mapped in at once rather than page by page.
   Slot *slots_ = nullptr;
   size_t slotCount_ = 0;
+  // The token found last for each of a few hash values (see intern()).
+  static constexpr size_t kRecentSlots = 4096;
+  Slot recent_[kRecentSlots] = {};
   // One-character texts (blanks, operators, the newline) skip the hashing.
   const Token *singles_[256] = {};
 };
