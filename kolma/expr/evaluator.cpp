@@ -1,8 +1,8 @@
-// Expression evaluation by recursive descent.
+// Expression evaluation by recursive descent, with precedence climbing for
+// the two-operand operators.
 //
-// Each precedence level parses its operands with the next tighter level and
-// loops while the current token is one of its operators, so every two-operand
-// level is left-associative. The levels, loosest first:
+// An operator's right operand is parsed at the next tighter level, so every
+// two-operand level is left-associative. The levels, loosest first:
 //
 //   ? :  (preprocessor variant only, right-associative)
 //   ||   &&   ^   |   &   == !=   < > <= >=   << >>   + -   * / %
@@ -17,8 +17,6 @@
 // without a division error. All arithmetic is done on the unsigned 64-bit
 // pattern so that it wraps instead of overflowing.
 #include "expr/evaluator.h"
-
-#include <array>
 
 #include "base/error.h"
 #include "text/token_stream.h"
@@ -42,23 +40,43 @@ enum Level : int {
   LevelCount,
 };
 
-struct LevelOperators {
-  std::array<TokenKind, 4> kinds;
-  int count;
-};
-
-constexpr LevelOperators kOperators[LevelCount] = {
-    {{TokenKind::LogicalOr}, 1},
-    {{TokenKind::LogicalAnd}, 1},
-    {{TokenKind::Caret}, 1},
-    {{TokenKind::Bar}, 1},
-    {{TokenKind::Ampersand}, 1},
-    {{TokenKind::Equal, TokenKind::NotEqual}, 2},
-    {{TokenKind::Less, TokenKind::Greater, TokenKind::LessEqual, TokenKind::GreaterEqual}, 4},
-    {{TokenKind::ShiftLeft, TokenKind::ShiftRight}, 2},
-    {{TokenKind::Plus, TokenKind::Minus}, 2},
-    {{TokenKind::Star, TokenKind::Slash, TokenKind::Percent}, 3},
-};
+// The level of a two-operand operator; -1 for any other token.
+int operatorLevel(const Token *token) {
+  if (token == nullptr)
+    return -1;
+  switch (token->kind()) {
+  case TokenKind::LogicalOr:
+    return LevelLogicalOr;
+  case TokenKind::LogicalAnd:
+    return LevelLogicalAnd;
+  case TokenKind::Caret:
+    return LevelExclusiveOr;
+  case TokenKind::Bar:
+    return LevelOr;
+  case TokenKind::Ampersand:
+    return LevelAnd;
+  case TokenKind::Equal:
+  case TokenKind::NotEqual:
+    return LevelEquality;
+  case TokenKind::Less:
+  case TokenKind::Greater:
+  case TokenKind::LessEqual:
+  case TokenKind::GreaterEqual:
+    return LevelRelational;
+  case TokenKind::ShiftLeft:
+  case TokenKind::ShiftRight:
+    return LevelShift;
+  case TokenKind::Plus:
+  case TokenKind::Minus:
+    return LevelAdditive;
+  case TokenKind::Star:
+  case TokenKind::Slash:
+  case TokenKind::Percent:
+    return LevelMultiplicative;
+  default:
+    return -1;
+  }
+}
 
 bool isInsignificant(const Token *token) {
   return token->is(TokenKind::Blank) || token->is(TokenKind::Newline) ||
@@ -157,42 +175,33 @@ int64_t ExpressionEvaluator::parseLogicalOr(bool evaluate) {
   return parseBinaryLevel(LevelLogicalOr, evaluate);
 }
 
+// The operators of `level` and every tighter level, by precedence climbing:
+// an operand, then while an operator of at least `level` follows, its right
+// operand is parsed at the next tighter level, so each level stays
+// left-associative and a constant expression costs one call per operator,
+// not one per level.
 int64_t ExpressionEvaluator::parseBinaryLevel(int level, bool evaluate) {
-  if (level == LevelCount)
-    return parseUnary(evaluate);
-  int64_t value = parseBinaryLevel(level + 1, evaluate);
-  const LevelOperators &operators = kOperators[level];
-  auto currentOperator = [&]() -> const Token * {
-    for (int index = 0; index < operators.count; ++index)
-      if (currentIs(operators.kinds[index]))
-        return current_;
-    return nullptr;
-  };
-
-  if (level == LevelLogicalOr || level == LevelLogicalAnd) {
-    if (currentOperator() == nullptr)
+  int64_t value = parseUnary(evaluate);
+  for (;;) {
+    const int found = operatorLevel(current_);
+    if (found < level)
       return value;
-    // `decided`: an operand that fixes the result has been seen (a true one
-    // for '||', a false one for '&&'); later operands are not evaluated.
-    const bool isOr = level == LevelLogicalOr;
-    bool decided = isOr ? value != 0 : value == 0;
-    while (currentOperator() != nullptr) {
-      advance();
-      const bool needed = evaluate && !decided;
-      const int64_t right = parseBinaryLevel(level + 1, needed);
-      if (needed)
-        decided = isOr ? right != 0 : right == 0;
-    }
-    return isOr == decided ? 1 : 0;
-  }
-
-  while (const Token *op = currentOperator()) {
+    const Token *op = current_;
     advance();
-    const int64_t right = parseBinaryLevel(level + 1, evaluate);
+    if (found == LevelLogicalOr || found == LevelLogicalAnd) {
+      // A left operand that fixes the result (true for '||', false for
+      // '&&') leaves the right one unevaluated; the result is 0 or 1.
+      const bool isOr = found == LevelLogicalOr;
+      const bool decided = isOr ? value != 0 : value == 0;
+      const bool needed = evaluate && !decided;
+      const int64_t right = parseBinaryLevel(found + 1, needed);
+      value = decided ? (isOr ? 1 : 0) : (needed && right != 0 ? 1 : 0);
+      continue;
+    }
+    const int64_t right = parseBinaryLevel(found + 1, evaluate);
     if (evaluate)
       value = apply(op->kind(), value, right);
   }
-  return value;
 }
 
 int64_t ExpressionEvaluator::parseUnary(bool evaluate) {

@@ -67,6 +67,12 @@ TEST(Evaluator, ComputesTheValueOfEachCase) {
       {"2 & 1 == 1", 0},
       {"1 || 0 && 0", 1},
       {"7 % 4 * 2", 6},
+      {"2 * 3 + 4 * 5 - 6 / 2", 23},
+      {"1 + 2 < 4 - 1 == 0 | 8 ^ 2", 11},
+      {"0 || 2 && 3", 1},
+      {"1 && 0 || 0 && 1", 0},
+      {"2 || 0 || 1 / 0", 1},
+      {"0 && 1 / 0 || 4", 1},
       // Logical operators yield 0 or 1; one operand passes through.
       {"7", 7},
       {"2 && 3", 1},
