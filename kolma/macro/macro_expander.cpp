@@ -108,7 +108,14 @@ void MacroProcessExpander::expand(TokenStream &stream) {
   input_ = &stream;
   while (const Token *token = next()) {
     if (token != state_.trigger) {
-      flush();
+      // Taken alone into pending_ and passed on: the usual case, in one
+      // step when the tokens are recorded.
+      if (recording_ && pending_.size() == 1) {
+        output_.push_back(token);
+        pending_.clear();
+      } else {
+        flush();
+      }
       continue;
     }
     // Only the trigger waits: the reference is replaced as a whole or
