@@ -20,6 +20,10 @@ bool KolmaParsingFramework::isReservedWord(const Token *token, MacroWord id) con
 }
 
 Symbol *KolmaParsingFramework::lookupMacro(const Token *token) const {
+  // Most names read are no macro (mnemonics, registers, labels): those that
+  // no macro's length and first byte match are refused without a lookup.
+  if (!symbols_->mayHoldNonReserved(token->text()))
+    return nullptr;
   // Outside an expansion the active table is empty: skip hashing the name
   // for it.
   if (!activeMacros_->empty() && activeMacros_->lookup(token->text(), false) != nullptr)

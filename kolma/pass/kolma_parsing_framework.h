@@ -31,7 +31,8 @@ public:
   bool isReservedWord(const Token *token, MacroWord id) const;
   // Null for a name in the active table (a macro is not expanded inside its
   // own expansion); otherwise the main table's symbol of the token's text,
-  // looked up with the truncation warning.
+  // looked up with the truncation warning. A reserved word may come back
+  // as null (names that no other symbol could have are not looked up).
   Symbol *lookupMacro(const Token *token) const;
 
 private:

@@ -122,8 +122,14 @@ void SymbolTable::add(Symbol *symbol) {
   if (!entries_.try_emplace(symbol->getName(), symbol).second)
     raiseInternal(kModule, 1);
   ++generation_;
-  if (symbol->is(SymbolKind::Reserved))
-    longestReservedName_ = std::max(longestReservedName_, symbol->getName().size());
+  const std::string &name = symbol->getName();
+  if (symbol->is(SymbolKind::Reserved)) {
+    longestReservedName_ = std::max(longestReservedName_, name.size());
+  } else if (!name.empty()) {
+    nonReservedLengths_ |= uint64_t{1} << std::min<std::size_t>(name.size(), 63);
+    const auto first = static_cast<unsigned char>(name.front());
+    nonReservedFirstBytes_[first >> 6] |= uint64_t{1} << (first & 63);
+  }
 }
 
 void SymbolTable::addAll(const std::vector<Symbol *> &symbols) {

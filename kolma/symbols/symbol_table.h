@@ -66,6 +66,17 @@ public:
   // every time, for their warning.
   Symbol *lookup(const Token *name, bool warnTruncation) const;
 
+  // False when no symbol but a reserved word can be stored under the name:
+  // no symbol of another kind was ever added under a name of its length and
+  // first byte. A quick refusal for the many names that are no macro.
+  bool mayHoldNonReserved(std::string_view name) const {
+    if (name.empty() || name.size() >= 64)
+      return true;
+    const auto first = static_cast<unsigned char>(name.front());
+    return (nonReservedLengths_ >> name.size() & 1) != 0 &&
+           (nonReservedFirstBytes_[first >> 6] >> (first & 63) & 1) != 0;
+  }
+
   // Stores the symbol under its name; a name already present is an internal
   // error (the processors check redefinitions first).
   void add(Symbol *symbol);
@@ -121,6 +132,10 @@ private:
   uint64_t generation_ = 0;
   int32_t baseCount_ = 0;
   std::size_t longestReservedName_ = 0;
+  // The lengths (below 64) and first bytes of the names of every symbol
+  // other than a reserved word ever added (see mayHoldNonReserved).
+  uint64_t nonReservedLengths_ = 0;
+  uint64_t nonReservedFirstBytes_[4] = {};
 };
 
 // The tables of the macro-processing pass: reserved words match in any

@@ -204,6 +204,25 @@ TEST_F(SymbolTableTest, TokenLookupStaysRightPastTheRememberedAnswers) {
   }
 }
 
+// The quick refusal knows the lengths and first bytes of every name but the
+// reserved words', and never refuses a name that is stored.
+TEST_F(SymbolTableTest, NamesNoSymbolCouldHaveAreRefusedQuickly) {
+  MacroProcessSymbolTable table;
+  table.addMacroProcessorReservedWords();
+  EXPECT_FALSE(table.mayHoldNonReserved("if"));
+  EXPECT_FALSE(table.mayHoldNonReserved("eval"));
+  table.add(makeVariable("Foo", 1));
+  table.add(makeVariable("__LINE__", 2));
+  EXPECT_TRUE(table.mayHoldNonReserved("Foo"));
+  EXPECT_TRUE(table.mayHoldNonReserved("Fxx")); // same length and first byte
+  EXPECT_TRUE(table.mayHoldNonReserved("__FILE__"));
+  EXPECT_FALSE(table.mayHoldNonReserved("Bar"));
+  EXPECT_FALSE(table.mayHoldNonReserved("Fo"));
+  EXPECT_FALSE(table.mayHoldNonReserved("foo"));
+  EXPECT_TRUE(table.mayHoldNonReserved(std::string(64, 'x')));
+  EXPECT_TRUE(table.mayHoldNonReserved(""));
+}
+
 TEST_F(SymbolTableTest, EqualsNeedsEqualEntriesUnderEveryName) {
   auto fill = [](SymbolTable &table, std::vector<std::pair<std::string, int32_t>> entries) {
     for (const auto &[name, index] : entries)
