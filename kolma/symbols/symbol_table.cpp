@@ -83,7 +83,7 @@ SymbolTable::Remembered &SymbolTable::rememberedSlot(const Token *name) const {
     }
   }
   if ((rememberedCount_ + 1) * 2 > remembered_.size()) {
-    std::vector<Remembered> old(std::max<std::size_t>(64, remembered_.size() * 2));
+    std::vector<Remembered> old(std::max<std::size_t>(8, remembered_.size() * 2));
     old.swap(remembered_);
     for (const Remembered &entry : old) {
       if (entry.token == nullptr)

@@ -66,7 +66,12 @@ public:
   // Keeps the slot of a line nothing refers to any more for the next
   // create(). The line stays constructed until then, so clear() destroys
   // every slot alike.
-  void recycle(LineBuffer *line) { free_.push_back(line); }
+  // Only so many are kept: where lines are read and written but few are
+  // made (a source without calls), the list would grow with the input.
+  void recycle(LineBuffer *line) {
+    if (free_.size() < kMaxFreeLines)
+      free_.push_back(line);
+  }
 
   // Takes back the line made last, when nothing refers to it yet.
   void releaseLast(LineBuffer *line) {
@@ -97,6 +102,8 @@ private:
   LineBuffer *last() {
     return std::launder(reinterpret_cast<LineBuffer *>(slot(blocks_.size() - 1, used_ - 1)));
   }
+
+  static constexpr size_t kMaxFreeLines = size_t{1} << 16;
 
   std::vector<ArenaBlock> blocks_;
   std::vector<LineBuffer *> free_;
@@ -129,6 +136,7 @@ public:
   // The longest run kept for reuse when its line is recycled: lines of
   // assembly code are short.
   static constexpr size_t kMaxRecycledRun = 64;
+  static constexpr size_t kMaxFreeRuns = size_t{1} << 12;
 
   const Token **allocate(size_t count) {
     if (count <= kMaxRecycledRun && !freeRuns_[count].empty()) {
@@ -150,10 +158,12 @@ public:
   }
 
   // Keeps a run of at least `count` slots, which nothing reads any more,
-  // for a later allocate(count). Runs of their own (long ones, and all of
-  // them under AddressSanitizer) are not kept.
+  // for a later allocate(count), up to kMaxFreeRuns of each length. Runs of
+  // their own (long ones, and all of them under AddressSanitizer) are not
+  // kept.
   void recycle(const Token **run, size_t count) {
-    if (kSeparateRuns || count == 0 || count > kMaxRecycledRun)
+    if (kSeparateRuns || count == 0 || count > kMaxRecycledRun ||
+        freeRuns_[count].size() >= kMaxFreeRuns)
       return;
     freeRuns_[count].push_back(run);
   }
