@@ -204,6 +204,18 @@ std::optional<std::string> environmentVariable(const std::string &name) {
   return std::string(value);
 }
 
+// Asks for huge pages (for a large enough range) and for the whole range to
+// be mapped in at once. Advice only: a refusal changes nothing.
+static void adviseMappedIn(void *memory, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kArenaBlockBytes)
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
+}
+
 void *allocateArenaBlock() {
   // Twice the size is mapped so that an aligned block can be cut out of it;
   // the unaligned head and tail are given back at once.
@@ -219,12 +231,7 @@ void *allocateArenaBlock() {
   if (const uintptr_t tail = start + 2 * size - (aligned + size); tail > 0)
     munmap(reinterpret_cast<void *>(aligned + size), tail);
   void *block = reinterpret_cast<void *>(aligned);
-#ifdef MADV_HUGEPAGE
-  madvise(block, size, MADV_HUGEPAGE); // advice only: a refusal changes nothing
-#endif
-#ifdef MADV_POPULATE_WRITE
-  madvise(block, size, MADV_POPULATE_WRITE); // likewise
-#endif
+  adviseMappedIn(block, size);
   return block;
 }
 
@@ -232,13 +239,7 @@ void *allocateZeroedTable(size_t bytes) {
   void *table = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (table == MAP_FAILED)
     throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  if (bytes >= kArenaBlockBytes)
-    madvise(table, bytes, MADV_HUGEPAGE); // advice only: a refusal changes nothing
-#endif
-#ifdef MADV_POPULATE_WRITE
-  madvise(table, bytes, MADV_POPULATE_WRITE); // likewise
-#endif
+  adviseMappedIn(table, bytes);
   return table;
 }
 

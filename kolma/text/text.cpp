@@ -411,14 +411,7 @@ const Token *TextReference::next() {
   // not changed since.
   if (cursor_.line == lineIndex_ && lineVersion_ == text_.version() && cursor_.valid &&
       cursor_.column >= 0 && cursor_.column < lineLimit_) {
-    const Token *token = lineTokens_[cursor_.column];
-    if (cursor_.column == lineSize_ - 1) {
-      ++cursor_.line;
-      cursor_.column = 0;
-    } else {
-      ++cursor_.column;
-    }
-    return token;
+    return takeToken(lineTokens_, lineSize_);
   }
   // tokenAt() and advance() in one, with the line looked up once.
   while (cursor_ < range_.end) {
@@ -428,14 +421,7 @@ const Token *TextReference::next() {
     const auto size = static_cast<int32_t>(line->size());
     if (cursor_.column >= 0 && cursor_.column < size) {
       rememberLine(*line);
-      const Token *token = line->tokens()[static_cast<size_t>(cursor_.column)];
-      if (cursor_.column == size - 1) {
-        ++cursor_.line;
-        cursor_.column = 0;
-      } else {
-        ++cursor_.column;
-      }
-      return token;
+      return takeToken(line->tokens().data(), size);
     }
     // A line that an edit left without any token is stepped over rather
     // than taken for the end of the text.
@@ -444,6 +430,17 @@ const Token *TextReference::next() {
     cursor_ = Position(cursor_.line + 1, 0);
   }
   return nullptr;
+}
+
+const Token *TextReference::takeToken(const Token *const *tokens, int32_t size) {
+  const Token *token = tokens[cursor_.column];
+  if (cursor_.column == size - 1) {
+    ++cursor_.line;
+    cursor_.column = 0;
+  } else {
+    ++cursor_.column;
+  }
+  return token;
 }
 
 void TextReference::rememberLine(const LineBuffer &line) {

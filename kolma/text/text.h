@@ -154,6 +154,9 @@ public:
 private:
   // Keeps the cursor's line (where next() found a token) for the next call.
   void rememberLine(const LineBuffer &line);
+  // The token at the cursor's column of the cursor's line (`size` tokens),
+  // the cursor moved past it.
+  const Token *takeToken(const Token *const *tokens, int32_t size);
 
   Text &text_;
   Range range_;
