@@ -147,10 +147,10 @@ struct RecordingSink : LineSink {
 TEST_F(MacroProcessorTest, FinishedLinesGoToTheSinkAsThePassRuns) {
   std::string source = "?macro M a labels L\n?L: ld ?a\n?endm\n";
   for (int i = 0; i < 300; ++i)
-    source += "  M r" + std::to_string(i % 7) + "\n";
+    source.append("  M r").append(std::to_string(i % 7)).append("\n");
   source += "?repeat(300)\n  x ?eval(1+1)\n?endr\n?if(1)\n";
   for (int i = 0; i < 400; ++i)
-    source += "  y ?eval(" + std::to_string(i) + ")\n";
+    source.append("  y ?eval(").append(std::to_string(i)).append(")\n");
   source += "?endif\n  z ?eval(4294967296)\n  ?nosuch\n?exit\n  ?left\n";
   const RunResult kept = run(source);
   reset();

@@ -185,7 +185,9 @@ TEST_F(SymbolTableTest, TokenLookupStaysRightPastTheRememberedAnswers) {
   std::vector<Symbol *> symbols;
   std::vector<const Token *> names;
   for (int i = 0; i < 70000; ++i) {
-    const std::string name = "n" + std::to_string(i);
+    // Appended, not "n" + ...: GCC 12 at -O3 warns (-Wrestrict) on the latter.
+    std::string name = "n";
+    name += std::to_string(i);
     names.push_back(intern(name, TokenKind::Identifier));
     if (i % 3 == 0) {
       symbols.push_back(makeVariable(name, i));
