@@ -186,13 +186,11 @@ void Application::preprocess() {
 // Without a list file nothing refers back to the lines the pass is done
 // with: they are written as the pass goes and their memory is reused.
 void Application::macroProcess() {
-  if (!passSettings_.keepHistory) {
-    auto writer =
-        std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
-    if (writer->startEarly())
-      output_ = std::move(writer);
-  }
-  runMacroProcessingPass(*text_, passSettings_, output_.get());
+  output_ =
+      std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
+  LineSink *finished =
+      !passSettings_.keepHistory && output_->startEarly() ? output_.get() : nullptr;
+  runMacroProcessingPass(*text_, passSettings_, finished);
   endPass();
 }
 
@@ -223,9 +221,6 @@ void Application::refuseInputsAsOutputs() {
 }
 
 void Application::writeOutput() {
-  if (!output_)
-    output_ =
-        std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
   output_->write(*text_);
   output_.reset();
 }

@@ -64,9 +64,10 @@ private:
   // of lines numbered 0 or less.
   ListingWriter listWriter_;
   PassSettings passSettings_;
-  // The processed source when it is written while the '?' pass runs (no
-  // list file): created beside its final name before the pass, completed
-  // by writeOutput() after a successful run, dropped at finish otherwise.
+  // The processed source, made before the '?' pass: without a list file it
+  // is opened beside its final name then and takes the lines the pass is
+  // done with; completed by writeOutput() after a successful run, dropped
+  // at finish otherwise.
   std::unique_ptr<AssemblerWriter> output_;
   // --dependencies once the command line passed its checks, and whether
   // this run wrote it.
