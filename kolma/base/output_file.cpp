@@ -23,7 +23,7 @@ bool isSystemName(std::string_view name) {
 
 } // namespace
 
-OutputFile::OutputFile() : buffer_(std::make_unique<char[]>(kBufferSize)) {
+OutputFile::OutputFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
   out_.rdbuf()->pubsetbuf(buffer_.get(), kBufferSize);
 }
 

@@ -216,7 +216,14 @@ static void adviseMappedIn(void *memory, size_t bytes) {
 #endif
 }
 
-void *allocateArenaBlock() {
+void *allocateArenaBlock(size_t bytes) {
+  if (bytes < kArenaBlockBytes) {
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+      throw std::bad_alloc();
+    adviseMappedIn(block, bytes);
+    return block;
+  }
   // Twice the size is mapped so that an aligned block can be cut out of it;
   // the unaligned head and tail are given back at once.
   const size_t size = kArenaBlockBytes;
@@ -248,9 +255,9 @@ void releaseZeroedTable(void *table, size_t bytes) {
     munmap(table, bytes);
 }
 
-void releaseArenaBlock(void *block) {
+void releaseArenaBlock(void *block, size_t bytes) {
   if (block != nullptr)
-    munmap(block, kArenaBlockBytes);
+    munmap(block, bytes);
 }
 
 namespace {

@@ -89,15 +89,18 @@ std::optional<std::string> readTextFile(const std::string &name,
 // The value of an environment variable, or none when it is not set.
 std::optional<std::string> environmentVariable(const std::string &name);
 
-// Memory for the arenas that hold a run's lines and their tokens, in whole
-// blocks of kArenaBlockBytes aligned to that size. Where the system offers
-// them, the block is advised to use huge pages and is mapped in at once:
-// filling it then costs one request instead of a page fault per 4 KB, which
-// on a virtual machine is most of the time a large run takes. Throws
-// std::bad_alloc when no memory is left.
+// Memory for the arenas that hold a run's lines and their tokens, in blocks
+// of `bytes`: a power of two from kArenaFirstBlockBytes to kArenaBlockBytes.
+// An arena starts small and doubles its blocks up to the largest, so that a
+// short run maps in and zeroes only what it uses. Every block is mapped in at
+// once: filling it then costs one request instead of a page fault per 4 KB,
+// which on a virtual machine is most of the time a large run takes. Blocks of
+// the largest size are aligned to it and, where the system offers them,
+// advised to use huge pages. Throws std::bad_alloc when no memory is left.
 inline constexpr size_t kArenaBlockBytes = size_t{2} << 20;
-void *allocateArenaBlock();
-void releaseArenaBlock(void *block);
+inline constexpr size_t kArenaFirstBlockBytes = size_t{64} << 10;
+void *allocateArenaBlock(size_t bytes = kArenaBlockBytes);
+void releaseArenaBlock(void *block, size_t bytes = kArenaBlockBytes);
 // Zero-filled memory for a large table (a hash table that is touched all
 // over), requested and mapped in the same way. Throws std::bad_alloc.
 void *allocateZeroedTable(size_t bytes);

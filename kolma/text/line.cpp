@@ -32,11 +32,26 @@ std::vector<std::unique_ptr<SourceFile>> &sourceFileRegistry() {
   return files;
 }
 
-// An arena block, given back to the system when dropped.
+// An arena block, given back to the system when dropped; its deleter knows
+// its size.
 struct ArenaBlockRelease {
-  void operator()(void *block) const { platform::releaseArenaBlock(block); }
+  size_t bytes = platform::kArenaBlockBytes;
+  void operator()(void *block) const { platform::releaseArenaBlock(block, bytes); }
 };
 using ArenaBlock = std::unique_ptr<void, ArenaBlockRelease>;
+
+// The next block of an arena that holds `blocks` blocks already, of at least
+// `minimum` bytes: the first is small and each next one twice as large, up to
+// the largest size, so that a short run maps in only what it uses.
+ArenaBlock newArenaBlock(size_t blocks, size_t minimum = 0) {
+  size_t bytes = platform::kArenaFirstBlockBytes;
+  while (bytes < platform::kArenaBlockBytes && (blocks > 0 || bytes < minimum)) {
+    bytes *= 2;
+    if (blocks > 0)
+      --blocks;
+  }
+  return ArenaBlock(platform::allocateArenaBlock(bytes), ArenaBlockRelease{bytes});
+}
 
 // Every line of the run, constructed in place in blocks of lines and
 // destroyed together at the end.
@@ -54,8 +69,8 @@ public:
       slot->~LineBuffer();
       return new (slot) LineBuffer(file, depth, lineNumber);
     }
-    if (blocks_.empty() || used_ == kBlockLines) {
-      blocks_.emplace_back(platform::allocateArenaBlock());
+    if (blocks_.empty() || used_ == blockLines(blocks_.size() - 1)) {
+      blocks_.push_back(newArenaBlock(blocks_.size()));
       used_ = 0;
     }
     LineBuffer *line = new (slot(blocks_.size() - 1, used_)) LineBuffer(file, depth, lineNumber);
@@ -83,7 +98,7 @@ public:
 
   void clear() {
     for (size_t block = 0; block < blocks_.size(); ++block) {
-      const size_t lines = block + 1 == blocks_.size() ? used_ : kBlockLines;
+      const size_t lines = block + 1 == blocks_.size() ? used_ : blockLines(block);
       for (size_t i = 0; i < lines; ++i)
         std::launder(reinterpret_cast<LineBuffer *>(slot(block, i)))->~LineBuffer();
     }
@@ -93,8 +108,12 @@ public:
   }
 
 private:
-  static constexpr size_t kBlockLines = platform::kArenaBlockBytes / sizeof(LineBuffer);
-  static_assert(platform::kArenaBlockBytes % alignof(LineBuffer) == 0);
+  static_assert(platform::kArenaFirstBlockBytes % alignof(LineBuffer) == 0);
+  static_assert(platform::kArenaFirstBlockBytes / sizeof(LineBuffer) > 0);
+
+  size_t blockLines(size_t block) const {
+    return blocks_[block].get_deleter().bytes / sizeof(LineBuffer);
+  }
 
   void *slot(size_t block, size_t index) const {
     return static_cast<unsigned char *>(blocks_[block].get()) + index * sizeof(LineBuffer);
@@ -148,8 +167,9 @@ public:
       large_.emplace_back(new const Token *[count]);
       return large_.back().get();
     }
-    if (blocks_.empty() || kBlockTokens - used_ < count) {
-      blocks_.emplace_back(platform::allocateArenaBlock());
+    if (blocks_.empty() || blockTokens_ - used_ < count) {
+      blocks_.push_back(newArenaBlock(blocks_.size(), count * sizeof(const Token *)));
+      blockTokens_ = blocks_.back().get_deleter().bytes / sizeof(const Token *);
       used_ = 0;
     }
     const Token **run = static_cast<const Token **>(blocks_.back().get()) + used_;
@@ -174,6 +194,7 @@ public:
     for (auto &runs : freeRuns_)
       runs.clear();
     used_ = 0;
+    blockTokens_ = 0;
   }
 
 private:
@@ -183,7 +204,8 @@ private:
   std::vector<const Token **> freeRuns_[kMaxRecycledRun + 1];
   std::vector<ArenaBlock> blocks_;
   std::vector<std::unique_ptr<const Token *[]>> large_;
-  size_t used_ = 0;
+  size_t used_ = 0;        // slots taken in the last block
+  size_t blockTokens_ = 0; // slots in the last block
 };
 
 TokenArena &tokenArena() {

@@ -73,7 +73,7 @@ bool FileSource::refill() {
   if (!file_.is_open())
     return false;
   if (!block_)
-    block_ = std::make_unique<char[]>(kBlockSize + 1);
+    block_ = std::make_unique_for_overwrite<char[]>(kBlockSize + 1);
   started_ = true;
   char *block = block_.get();
   for (;;) {

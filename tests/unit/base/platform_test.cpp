@@ -85,5 +85,20 @@ TEST(Platform, ArenaBlocksAreAlignedWritableAndDistinct) {
   platform::releaseArenaBlock(nullptr); // nothing to give back
 }
 
+// The smaller blocks an arena starts with: every size from the first to the
+// largest is writable from its first to its last byte.
+TEST(Platform, ArenaBlocksOfEverySizeAreWritable) {
+  for (size_t size = platform::kArenaFirstBlockBytes; size <= platform::kArenaBlockBytes;
+       size *= 2) {
+    auto *bytes = static_cast<unsigned char *>(platform::allocateArenaBlock(size));
+    ASSERT_NE(bytes, nullptr) << size;
+    EXPECT_EQ(bytes[0] + bytes[size - 1], 0) << size; // mapped in zeroed
+    bytes[0] = 1;
+    bytes[size - 1] = 2;
+    EXPECT_EQ(bytes[0] + bytes[size - 1], 3) << size;
+    platform::releaseArenaBlock(bytes, size);
+  }
+}
+
 } // namespace
 } // namespace kolma
