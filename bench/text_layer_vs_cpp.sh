@@ -5,12 +5,14 @@
 #      file: wall time, processor time (user + system) and peak resident
 #      memory, medians of RUNS alternating runs; kolma's output is checked
 #      to be the two header lines plus the source;
-#  (b) text_walk_bench: a TextReference walk that blanks every second line
-#      and replaces every tenth line by three lines, at N/4 and N lines.
+#  (b) the textWalk micro-benchmark (bench/micro_bench.cpp): a
+#      TextReference walk that blanks every second line and replaces every
+#      tenth line by three lines, from 4,096 to 1,048,576 lines, with the
+#      fitted complexity (linear work shows O(N)).
 #
 # Usage: bench/text_layer_vs_cpp.sh [BUILD] [LINES]
 #   BUILD  the build folder (default: build under the repository)
-#   LINES  lines of the source and of the walked text (default 655360)
+#   LINES  lines of the source (default 655360)
 # Environment: RUNS (runs per program, default 5), WORK (scratch folder,
 # default /tmp/kolma-text-bench).
 set -euo pipefail
@@ -21,7 +23,7 @@ lines=${2:-655360}
 runs=${RUNS:-5}
 work=${WORK:-/tmp/kolma-text-bench}
 kolma=$build/kolma/kolma
-walk=$build/bench/text_walk_bench
+walk=$build/bench/micro_bench
 
 # shellcheck source=bench/lib.sh
 source "$root/bench/lib.sh"
@@ -56,4 +58,5 @@ printf 'processor time at most cpp'"'"'s: %s; wall time at most cpp'"'"'s: %s; p
   "$(verdict "$kolma_peak" "$cpp_peak")"
 
 printf '\n(b) text store walk\n'
-"$walk" "$lines" 3
+"$walk" --benchmark_filter=textWalk --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true
