@@ -16,6 +16,7 @@
 #include "base/platform.h"
 #include "base/reproducible.h"
 #include "macro/macro_processor.h"
+#include "output/diagnostic_consumers.h"
 #include "output/writer.h"
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
@@ -55,6 +56,7 @@ Application::~Application() = default;
 
 int32_t Application::run(const std::vector<std::string> &args) {
   MessageManager &manager = messageManager();
+  manager.setErrorFileOpener(openErrorFileConsumer);
   programPath_ = args.empty() ? std::string() : args.front();
   options().appendRuntimeText(programPath_);
   const std::vector<std::string> arguments(args.empty() ? args.end() : args.begin() + 1,
@@ -163,7 +165,7 @@ void Application::readSource() {
   // A regular file or a pipe (standard input, a process substitution); a
   // device such as /dev/zero would be read without end.
   if (!platform::isReadableRegularFileOrPipe(name) || !input.open(name))
-    raiseFatal(MessageId::CannotOpenInputFile, name);
+    raiseFileFatal(MessageId::CannotOpenInputFile, name, platform::readFailureReason(name));
   filesRead().addSourceFile(name);
   sourcePath_ = platform::fullPath(name);
   SourceFile *file = SourceFile::create(name, 0);
@@ -266,8 +268,7 @@ void Application::writeDependencies() {
   }
 
   OutputFile out;
-  if (dependencyFile.size() > kMaxOpenedNameLength || !out.open(dependencyFile))
-    raiseFatal(MessageId::CannotOpenOutputFile, dependencyFile);
+  out.openOrRaise(dependencyFile, MessageId::CannotOpenOutputFile);
   out.stream() << rule;
   out.commitOrRaise(MessageId::CannotOpenOutputFile);
   dependencyWritten_ = true;
@@ -330,8 +331,42 @@ void Application::finish() {
   listWriter_.appendMessageText(manager.takeUnattachedText());
   if (listWriter_.enabled())
     writeList();
+  chooseStandardErrorForm();
   manager.printAll();
   manager.closeErrorFile();
+  manager.finishStandardError();
+}
+
+// The catalogue form shows the messages on standard error only when there
+// is no error file; the gnu form and SARIF show them always.
+void Application::chooseStandardErrorForm() {
+  const Options &given = options();
+  MessageManager &manager = messageManager();
+  switch (given.diagnosticsFormat()) {
+  case DiagnosticsFormat::Catalogue:
+    manager.setStandardError(makeCatalogueConsumer(std::cerr), false);
+    break;
+  case DiagnosticsFormat::Gnu:
+    manager.setStandardError(makeGnuConsumer(std::cerr, colourDiagnostics()), true);
+    break;
+  case DiagnosticsFormat::Sarif:
+    manager.setStandardError(makeSarifConsumer(std::cerr), true);
+    break;
+  }
+}
+
+// auto: standard error is a terminal and NO_COLOR is unset or empty.
+bool Application::colourDiagnostics() {
+  switch (options().diagnosticsColour()) {
+  case ColourChoice::Always:
+    return true;
+  case ColourChoice::Never:
+    return false;
+  case ColourChoice::Auto:
+    break;
+  }
+  const std::optional<std::string> noColour = platform::environmentVariable("NO_COLOR");
+  return platform::standardErrorIsTerminal() && (!noColour || noColour->empty());
 }
 
 // A failure while writing the list is recorded without a position: it

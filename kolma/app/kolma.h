@@ -51,6 +51,8 @@ private:
   std::string dependencyRuleStart() const;
   void removeStaleDependencies();
   void finish();
+  void chooseStandardErrorForm();
+  static bool colourDiagnostics();
   void writeList();
   // The error test applied between steps: anything worse than a warning.
   bool failed() const;

@@ -71,14 +71,16 @@ constexpr OptionSpec kLongOptions[] = {
      "Do not cut identifiers to 1,024 characters."},
     {OptHelp, "--help", false, "--help", "Show the options and exit."},
     {OptVersionLong, "--version", false, "--version", "Show the banner and exit."},
-    {OptDiagnosticsFormat, "--diagnostics-format", true, "--diagnostics-format=gnu",
-     "Print messages on standard error as file:line: kind: text."},
+    {OptDiagnosticsFormat, "--diagnostics-format", true, "--diagnostics-format=gnu|sarif",
+     "Print messages on standard error as file:line: kind: text, or as a SARIF log."},
     {OptFilePrefixMap, "--file-prefix-map", true, "--file-prefix-map=<old>=<new>",
      "Write paths that start with <old> with <new> instead."},
     {OptDependencies, "--dependencies", true, "--dependencies=<file>",
      "Write a make rule naming the source and its includes."},
     {OptDependencyTarget, "--dependency-target", true, "--dependency-target=<name>",
      "Target of that rule (default: the output file)."},
+    {OptDiagnosticsColour, "--diagnostics-color", true, "--diagnostics-color=<when>",
+     "Colour the gnu form: auto, always or never."},
 };
 
 struct NamedCode {
@@ -125,6 +127,31 @@ std::optional<int32_t> lookUp(std::span<const NamedCode> table, std::string_view
     if (row.name == name)
       return row.code;
   return std::nullopt;
+}
+
+// Fatal 001, with the option the word may have meant as a note.
+[[noreturn]] void raiseInvalidOption(const std::string &word) {
+  Message *message = makeFatal(MessageId::InvalidOption, word);
+  const std::string_view nearest = nearestOptionName(word);
+  if (!nearest.empty())
+    message->addNote({std::nullopt, "did you mean '" + std::string(nearest) + "'?"});
+  raise(message);
+}
+
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 std::string_view optionName(int32_t id) {
@@ -332,7 +359,7 @@ void OptionParser::parseLong(const std::string &word) {
       return;
     }
   }
-  raiseFatal(MessageId::InvalidOption, word);
+  raiseInvalidOption(word);
 }
 
 size_t OptionParser::parseShort(const std::vector<std::string> &words, size_t at) {
@@ -352,7 +379,7 @@ size_t OptionParser::parseShort(const std::vector<std::string> &words, size_t at
       return at;
     }
   }
-  raiseFatal(MessageId::InvalidOption, word);
+  raiseInvalidOption(word);
 }
 
 // The value of a short option given as the next word; "--" before it lets
@@ -478,9 +505,22 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
     o.includeLines_.push_back("#include \"" + value + "\"");
     break;
   case OptDiagnosticsFormat:
-    if (value != "gnu")
+    if (value == "gnu")
+      o.diagnosticsFormat_ = DiagnosticsFormat::Gnu;
+    else if (value == "sarif")
+      o.diagnosticsFormat_ = DiagnosticsFormat::Sarif;
+    else
       raiseFatal(MessageId::InvalidOptionValue, std::string(option));
-    messageManager().setDiagnosticsFormat(DiagnosticsFormat::Gnu);
+    break;
+  case OptDiagnosticsColour:
+    if (value == "auto")
+      o.diagnosticsColour_ = ColourChoice::Auto;
+    else if (value == "always")
+      o.diagnosticsColour_ = ColourChoice::Always;
+    else if (value == "never")
+      o.diagnosticsColour_ = ColourChoice::Never;
+    else
+      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
     break;
   case OptFilePrefixMap: {
     std::string from, to;
@@ -517,14 +557,14 @@ void OptionParser::readOptionFile(const std::string &name) {
   // A regular file or a pipe, read up to a bound: a device such as
   // /dev/zero would be read without end.
   if (!platform::isReadableRegularFileOrPipe(name))
-    raiseFatal(MessageId::CannotOpenOptionFile, name);
+    raiseFileFatal(MessageId::CannotOpenOptionFile, name, platform::readFailureReason(name));
   bool tooLarge = false;
   const std::optional<std::string> text =
       platform::readTextFile(name, kMaxOptionFileBytes, &tooLarge);
   if (tooLarge)
     raiseFatal(MessageId::CommandLineTooLong);
   if (!text)
-    raiseFatal(MessageId::CannotOpenOptionFile, name);
+    raiseFileFatal(MessageId::CannotOpenOptionFile, name, platform::readFailureReason(name));
   filesRead().addOptionFile(name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
   parseWords(splitOptionFileWords(*text));
@@ -622,6 +662,29 @@ std::vector<std::string> splitOptionFileWords(std::string_view text) {
   if (!word.empty())
     words.push_back(std::move(word));
   return words;
+}
+
+// A third of the word's length may differ: "--hlep" finds "--help", a
+// two-letter word finds nothing. Words longer than any option name are not
+// compared (the cost stays bounded).
+std::string_view nearestOptionName(std::string_view word) {
+  constexpr size_t kLongestCompared = 64;
+  const std::string_view name = word.substr(0, word.find('='));
+  if (name.size() > kLongestCompared)
+    return {};
+  std::string_view best;
+  size_t bestDistance = name.size() / 3 + 1;
+  for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
+    for (const OptionSpec &spec : table) {
+      if (spec.syntax.empty())
+        continue;
+      const size_t distance = editDistance(name, spec.name);
+      if (distance < bestDistance) {
+        best = spec.name;
+        bestDistance = distance;
+      }
+    }
+  return best;
 }
 
 FileNameParts splitFileName(std::string_view name) {

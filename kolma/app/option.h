@@ -12,6 +12,7 @@
 
 #include "arch/cpu_settings.h"
 #include "base/codes.h"
+#include "output/diagnostic_consumers.h"
 #include "pass/pass_settings.h"
 
 namespace kolma {
@@ -58,14 +59,19 @@ enum OptionId : int32_t {
   // Options for builds: none of them changes a run that does not give them.
   OptHelp = 36,              // --help
   OptVersionLong = 37,       // --version
-  OptDiagnosticsFormat = 38, // --diagnostics-format=gnu
+  OptDiagnosticsFormat = 38, // --diagnostics-format=gnu|sarif
   OptFilePrefixMap = 39,     // --file-prefix-map=<old>=<new>
   OptDependencies = 40,      // --dependencies=<file>
   OptDependencyTarget = 41,  // --dependency-target=<name>
+  OptDiagnosticsColour = 42, // --diagnostics-color=auto|always|never
 };
 
 // The highest option id.
-inline constexpr int32_t kLastOptionId = OptDependencyTarget;
+inline constexpr int32_t kLastOptionId = OptDiagnosticsColour;
+
+// --diagnostics-color: auto colours when standard error is a terminal and
+// NO_COLOR is not set.
+enum class ColourChoice { Auto, Always, Never };
 
 struct OptionSpec {
   int32_t id;
@@ -118,6 +124,9 @@ public:
   // --dependencies and --dependency-target (empty when not given).
   const std::string &dependencyFileName() const { return dependencyFileName_; }
   const std::string &dependencyTarget() const { return dependencyTarget_; }
+  // --diagnostics-format and --diagnostics-color.
+  DiagnosticsFormat diagnosticsFormat() const { return diagnosticsFormat_; }
+  ColourChoice diagnosticsColour() const { return diagnosticsColour_; }
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;
@@ -150,6 +159,8 @@ private:
   int32_t baseCode_ = BaseDecimal;
   std::string dependencyFileName_;
   std::string dependencyTarget_;
+  DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Catalogue;
+  ColourChoice diagnosticsColour_ = ColourChoice::Auto;
   std::string runtimeText_;
 };
 
@@ -157,6 +168,10 @@ private:
 // separate words, double quotes group and are dropped, a backslash before a
 // double quote makes it literal; no empty words.
 std::vector<std::string> splitOptionFileWords(std::string_view text);
+
+// The option name nearest to a word that is not an option (by edit
+// distance over the name part before any "="), or empty when none is near.
+std::string_view nearestOptionName(std::string_view word);
 
 // A file name split at its last "/" and its last ".".
 struct FileNameParts {

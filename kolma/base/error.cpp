@@ -1,13 +1,8 @@
 #include "base/error.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
 #include <iterator>
 
-#include "base/banner.h"
-#include "base/codes.h"
-#include "base/platform.h"
 #include "base/reproducible.h"
 
 namespace kolma {
@@ -33,6 +28,7 @@ constexpr std::string_view kindWord(MessageKind kind) {
 // The format strings are assembled once from the rows of messages.def.
 struct Catalogue {
   std::string formats[kCatalogueSize];
+  std::string codes[kCatalogueSize];
   CatalogueEntry entries[kCatalogueSize];
 
   Catalogue() {
@@ -49,9 +45,9 @@ struct Catalogue {
     };
     static_assert(std::size(rows) == kCatalogueSize);
     for (const Row &row : rows) {
-      formats[row.index] = "KOLMA-" + std::string(kindWord(row.kind)) + "-" +
-                           std::string(row.code) + " : " + std::string(row.text) + "\n";
-      entries[row.index] = {row.index, row.kind, formats[row.index]};
+      codes[row.index] = "KOLMA-" + std::string(kindWord(row.kind)) + "-" + std::string(row.code);
+      formats[row.index] = codes[row.index] + " : " + std::string(row.text) + "\n";
+      entries[row.index] = {row.index, row.kind, formats[row.index], codes[row.index], row.text};
     }
   }
 };
@@ -121,6 +117,17 @@ void Message::setSourceLine(MessageLine *line) {
   sourceLine_ = line;
 }
 
+std::string Message::plainText() const {
+  std::string out = text();
+  if (!out.empty() && out.back() == '\n')
+    out.pop_back();
+  if (kind() == MessageKind::User)
+    return out;
+  // The text after "KOLMA-<kind>-<code> : ", from the catalogue row itself:
+  // an argument may hold " : " too.
+  return fillFormat(catalogueEntry(index_).text, first_, second_);
+}
+
 Warning::~Warning() = default;
 Error::~Error() = default;
 Fatal::~Fatal() = default;
@@ -156,7 +163,14 @@ Message *makeInternalError(std::string_view module, int place) {
 
 Message *makeUserMessage(std::string text) { return registerMessage<UserMessage>(std::move(text)); }
 
-void raise(Message *message) { throw RaisedMessage{message}; }
+// A fatal message leaves the expansions in progress before it is recorded:
+// it takes their notes on its way out.
+void raise(Message *message) {
+  const MessageKind kind = message->kind();
+  if (kind == MessageKind::Fatal)
+    messageManager().takeBacktrace(*message);
+  throw RaisedMessage{message};
+}
 void raiseFatal(MessageId id, std::string first, std::string second) {
   raise(makeFatal(id, std::move(first), std::move(second)));
 }
@@ -167,6 +181,11 @@ void raiseWarning(MessageId id, std::string first, std::string second) {
   raise(makeWarning(id, std::move(first), std::move(second)));
 }
 void raiseInternal(std::string_view module, int place) { raise(makeInternalError(module, place)); }
+void raiseFileFatal(MessageId id, std::string name, std::string reason) {
+  Message *message = makeFatal(id, std::move(name));
+  message->setReason(std::move(reason));
+  raise(message);
+}
 
 void reportMessage(Message *message) {
   MessageKind kind = message->kind();
@@ -177,20 +196,43 @@ void reportMessage(Message *message) {
 
 void clearMessages() { registry().clear(); }
 
-// An error file still open here was not completed: the OutputFile drops its
+DiagnosticConsumer::~DiagnosticConsumer() = default;
+ExpansionBacktrace::~ExpansionBacktrace() = default;
+
+std::string catalogueLine(const Diagnostic &diagnostic, bool forFile) {
+  std::string out;
+  if (diagnostic.kind != MessageKind::User && diagnostic.location) {
+    out += forFile ? outputPath(diagnostic.location->file) : diagnostic.location->file;
+    out += ' ';
+    out += std::to_string(diagnostic.location->line);
+    out += " : ";
+  }
+  if (!diagnostic.code.empty()) {
+    out += diagnostic.code;
+    out += " : ";
+  }
+  out += diagnostic.text;
+  out += '\n';
+  return out;
+}
+
+// An error file still open here was not completed: its form drops the
 // partial copy.
 MessageManager::~MessageManager() = default;
 
 void MessageManager::record(Message *message) {
-  const auto kind = static_cast<int32_t>(message->kind());
-  if (kind >= 2 && kind <= 4 && kind > exitStatus_)
-    exitStatus_ = kind;
-  if (kind == 1)
+  const MessageKind kind = message->kind();
+  const bool counted = kind == MessageKind::Error || kind == MessageKind::Fatal ||
+                       kind == MessageKind::Internal;
+  if (counted && static_cast<int32_t>(kind) > exitStatus_)
+    exitStatus_ = static_cast<int32_t>(kind);
+  if (kind == MessageKind::Warning)
     ++warningCount_;
-  else if (kind != 5)
+  else if (counted)
     ++errorCount_;
-  if (currentLine_ != nullptr && kind != 4 && kind != 5) {
+  if (currentLine_ != nullptr && kind != MessageKind::Internal && kind != MessageKind::User) {
     message->setSourceLine(currentLine_);
+    takeBacktrace(*message);
     std::string text = format(*message);
     if (currentLine_->lineNumber() > 0)
       currentLine_->attachMessage(text);
@@ -198,6 +240,16 @@ void MessageManager::record(Message *message) {
       unattached_ += text;
   }
   messages_.push_back(message);
+}
+
+void MessageManager::takeBacktrace(Message &message) const {
+  if (backtrace_ == nullptr || message.hasBacktrace())
+    return;
+  message.setHasBacktrace();
+  std::vector<DiagnosticNote> notes;
+  backtrace_->appendNotes(notes);
+  for (DiagnosticNote &note : notes)
+    message.addNote(std::move(note));
 }
 
 bool MessageManager::position(const Message &message, std::string &fileName,
@@ -223,61 +275,50 @@ bool MessageManager::position(const Message &message, std::string &fileName,
   return true;
 }
 
-std::string MessageManager::positionPrefix(const Message &message, bool forFile) const {
-  std::string fileName;
-  int32_t number = 0;
-  if (!position(message, fileName, number))
-    return {};
-  return (forFile ? outputPath(fileName) : fileName) + " " + std::to_string(number) + " : ";
-}
-
-std::string MessageManager::standardFormat(const Message &message, bool forFile) const {
-  if (message.kind() == MessageKind::User)
-    return message.text();
-  return positionPrefix(message, forFile) + message.text();
+Diagnostic MessageManager::diagnostic(const Message &message) const {
+  Diagnostic out;
+  out.kind = message.kind();
+  out.index = message.index();
+  if (out.kind != MessageKind::User)
+    out.code = catalogueEntry(message.index()).code;
+  out.text = message.plainText();
+  out.reason = message.reason();
+  DiagnosticLocation location;
+  if (position(message, location.file, location.line))
+    out.location = std::move(location);
+  out.notes = message.notes();
+  // A line the options generated has no place in a file: the note shows
+  // its text, so that the option can be found.
+  const MessageLine *line = message.sourceLine();
+  if (line != nullptr && !out.location) {
+    const std::string text = line->lineText();
+    if (!text.empty())
+      out.notes.insert(out.notes.begin(),
+                       DiagnosticNote{std::nullopt, "in the line the options generated: '" +
+                                                        text + "'"});
+  }
+  // The notes of macro expansions follow -GN like the message's position.
+  if (!messageFileName_.empty())
+    for (DiagnosticNote &note : out.notes)
+      if (note.location)
+        note.location->file = messageFileName_;
+  return out;
 }
 
 std::string MessageManager::format(const Message &message) const {
-  return standardFormat(message, true);
-}
-
-std::string MessageManager::gnuFormat(const Message &message) const {
-  const MessageKind kind = message.kind();
-  if (kind == MessageKind::User)
+  if (message.kind() == MessageKind::User)
     return message.text();
-  std::string out;
   std::string fileName;
   int32_t number = 0;
+  std::string out;
   if (position(message, fileName, number))
-    out += fileName + ":" + std::to_string(number) + ": ";
-  switch (kind) {
-  case MessageKind::Warning:
-    out += "warning: ";
-    break;
-  case MessageKind::Error:
-    out += "error: ";
-    break;
-  case MessageKind::Fatal:
-    out += "fatal error: ";
-    break;
-  default:
-    out += "internal error: ";
-    break;
-  }
-  // The catalogue text is "KOLMA-<kind>-<code> : <text>\n": the code moves
-  // to the end in brackets.
-  std::string text = message.text();
-  if (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  const size_t separator = text.find(" : ");
-  if (separator == std::string::npos)
-    return out + text + "\n";
-  return out + text.substr(separator + 3) + " [" + text.substr(0, separator) + "]\n";
+    out = outputPath(fileName) + " " + std::to_string(number) + " : ";
+  return out + message.text();
 }
 
 void MessageManager::collect(std::string &text) const {
   for (const Message *message : messages_) {
-    if (message->kind() == MessageKind::User && !errorFile_.isOpen())
+    if (message->kind() == MessageKind::User && !errorFileOpen())
       continue;
     text += format(*message);
   }
@@ -289,15 +330,18 @@ std::string MessageManager::takeUnattachedText() {
   return text;
 }
 
+void MessageManager::setStandardError(std::unique_ptr<DiagnosticConsumer> consumer,
+                                      bool alongsideErrorFile) {
+  standardError_ = std::move(consumer);
+  standardErrorAlongsideErrorFile_ = alongsideErrorFile;
+  standardErrorBegun_ = false;
+}
+
 void MessageManager::openErrorFile(const std::string &fileName, const std::string &programPath) {
-  if (errorFile_.isOpen())
+  if (errorFile_ != nullptr || errorFileOpener_ == nullptr)
     raiseInternal("error", 6);
-  if (fileName.size() > kMaxOpenedNameLength || !errorFile_.open(fileName))
-    raiseFatal(MessageId::CannotOpenErrorFile, fileName);
-  errorFile_.stream() << outputPath(programPath) << " ERROR/WARNING MESSAGE "
-                      << outputPath(fileName) << " " << outputDateText() << "\n\n"
-                      << kBannerTitle << "\n"
-                      << kBannerNotice << "\n\n";
+  errorFile_ = errorFileOpener_(fileName, programPath);
+  errorFile_->begin();
 }
 
 namespace {
@@ -336,46 +380,52 @@ void mergeSort(std::vector<Message *> &items, std::vector<Message *> &scratch, s
 
 } // namespace
 
+bool MessageManager::printsOnStandardError() const {
+  return standardError_ != nullptr && (standardErrorAlongsideErrorFile_ || !errorFileOpen());
+}
+
 void MessageManager::printAll() {
   std::vector<Message *> scratch(messages_.size());
   mergeSort(messages_, scratch, 0, messages_.size());
-  const bool gnu = diagnosticsFormat_ == DiagnosticsFormat::Gnu;
-  if (errorFile_.isOpen()) {
-    std::string text;
-    collect(text);
-    errorFile_.stream() << text;
+  const bool toStandardError = printsOnStandardError();
+  if (toStandardError && !standardErrorBegun_) {
+    standardError_->begin();
+    standardErrorBegun_ = true;
   }
-  if (gnu || !errorFile_.isOpen()) {
-    std::string text;
-    for (const Message *message : messages_) {
-      if (message->kind() == MessageKind::User)
-        continue;
-      text += gnu ? gnuFormat(*message) : standardFormat(*message, false);
-    }
-    std::cerr << text;
-    std::cerr.flush();
+  for (const Message *message : messages_) {
+    const Diagnostic value = diagnostic(*message);
+    if (errorFile_ != nullptr)
+      errorFile_->handle(value);
+    if (toStandardError)
+      standardError_->handle(value);
   }
   messages_.clear();
 }
 
+// A failure to complete the error file is shown on standard error whatever
+// the form, and makes the exit status 3.
 void MessageManager::closeErrorFile() {
-  if (!errorFile_.isOpen())
+  if (errorFile_ == nullptr)
     return;
-  std::ostream &out = errorFile_.stream();
-  if (errorCount_ + warningCount_ > 0)
-    out << "\n";
-  out << "END OF MESSAGE\n";
-  const OutputFile::Commit result = errorFile_.commit();
-  if (result == OutputFile::Commit::Written)
+  Message *failure = errorFile_->finish(totals());
+  errorFile_.reset();
+  if (failure == nullptr)
     return;
-  Message *failure =
-      makeFatal(result == OutputFile::Commit::SameAsInput ? MessageId::SameFileNameTwice
-                                                          : MessageId::CannotOpenErrorFile,
-                errorFile_.name());
-  std::cerr << (diagnosticsFormat_ == DiagnosticsFormat::Gnu ? gnuFormat(*failure)
-                                                             : format(*failure));
-  std::cerr.flush();
   exitStatus_ = std::max(exitStatus_, static_cast<int32_t>(MessageKind::Fatal));
+  if (standardError_ == nullptr)
+    return;
+  if (!standardErrorBegun_) {
+    standardError_->begin();
+    standardErrorBegun_ = true;
+  }
+  standardError_->handle(diagnostic(*failure));
+}
+
+void MessageManager::finishStandardError() {
+  if (standardError_ == nullptr || !standardErrorBegun_)
+    return;
+  standardError_->finish(totals());
+  standardErrorBegun_ = false;
 }
 
 MessageManager &messageManager() {

@@ -1,5 +1,6 @@
 // Diagnostics: the message catalogue, the message objects and the manager
-// that records, counts, sorts and prints them.
+// that records, counts and sorts them and hands them, as Diagnostic values,
+// to the forms that render them (base/diagnostic.h; output/ implements).
 //
 // Every diagnostic is made from a catalogue index (the MessageId enumerators
 // below, generated from messages.def). Warnings and errors are recorded and
@@ -12,19 +13,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "base/output_file.h"
+#include "base/diagnostic.h"
 
 namespace kolma {
-
-enum class MessageKind : int32_t {
-  Warning = 1,
-  Error = 2,
-  Fatal = 3,
-  Internal = 4,
-  User = 5,
-};
 
 enum class MessageId : int32_t {
 #define KOLMA_MESSAGE(name, index, kind, code, text) name = index,
@@ -40,6 +34,8 @@ struct CatalogueEntry {
   int32_t index;
   MessageKind kind;
   std::string_view format; // "KOLMA-<kind>-<code> : <text>\n"
+  std::string_view code;   // "KOLMA-<kind>-<code>"
+  std::string_view text;   // "<text>", placeholders unfilled
 };
 
 // The catalogue row of an index (0 to 99).
@@ -60,6 +56,9 @@ public:
   virtual bool lineOverride(std::string &fileName, int32_t &number) const = 0;
   // Keeps a formatted message text under the line (shown in the list file).
   virtual void attachMessage(const std::string &text) = 0;
+  // The line's text without its line end, for a line that has no place in a
+  // file to point at (one the options generated).
+  virtual std::string lineText() const { return {}; }
 };
 
 class Message {
@@ -75,12 +74,27 @@ public:
   MessageLine *sourceLine() const { return sourceLine_; }
   // Sets the source line; a second call is an internal error.
   void setSourceLine(MessageLine *line);
+  // The text without the catalogue code and the line feed.
+  std::string plainText() const;
+
+  // The system's reason for a failed file operation (empty when none).
+  const std::string &reason() const { return reason_; }
+  void setReason(std::string reason) { reason_ = std::move(reason); }
+  // Notes shown under the message by the forms that show notes.
+  const std::vector<DiagnosticNote> &notes() const { return notes_; }
+  void addNote(DiagnosticNote note) { notes_.push_back(std::move(note)); }
+  // Whether the notes of the expansions in progress were taken.
+  bool hasBacktrace() const { return hasBacktrace_; }
+  void setHasBacktrace() { hasBacktrace_ = true; }
 
 private:
   int32_t index_;
   MessageLine *sourceLine_ = nullptr;
   std::string first_;
   std::string second_;
+  std::string reason_;
+  std::vector<DiagnosticNote> notes_;
+  bool hasBacktrace_ = false;
 };
 
 class Warning : public Message {
@@ -139,6 +153,10 @@ Message *makeUserMessage(std::string text);
 [[noreturn]] void raiseError(MessageId id, std::string first = {}, std::string second = {});
 [[noreturn]] void raiseWarning(MessageId id, std::string first = {}, std::string second = {});
 [[noreturn]] void raiseInternal(std::string_view module, int place);
+// A file that could not be opened, read, written, closed or renamed: the
+// fatal message naming it, with the system's reason (which only the forms
+// that show reasons print).
+[[noreturn]] void raiseFileFatal(MessageId id, std::string name, std::string reason);
 
 // Records warnings, errors and user messages; raises fatal and internal ones.
 void reportMessage(Message *message);
@@ -146,10 +164,10 @@ void reportMessage(Message *message);
 // Destroys every message ever made (end of run).
 void clearMessages();
 
-// How messages are printed on standard error: the catalogue's one-line form
-// ("file line : KOLMA-Error-240 : text"), or the form editors read
-// ("file:line: error: text [KOLMA-Error-240]").
-enum class DiagnosticsFormat { Standard, Gnu };
+// Makes the form that writes the error file: opens the file and writes its
+// header; raises Fatal 005 when it cannot be created.
+using ErrorFileOpener = std::unique_ptr<DiagnosticConsumer> (*)(const std::string &fileName,
+                                                                const std::string &programPath);
 
 class MessageManager {
 public:
@@ -167,22 +185,31 @@ public:
   void setMessageFileName(std::string name) { messageFileName_ = std::move(name); }
   const std::string &messageFileName() const { return messageFileName_; }
 
-  // Gnu: every message is also printed on standard error in the editors'
-  // form, even when the error file is open (which keeps its own form).
-  void setDiagnosticsFormat(DiagnosticsFormat format) { diagnosticsFormat_ = format; }
-  DiagnosticsFormat diagnosticsFormat() const { return diagnosticsFormat_; }
+  // The form on standard error. Unless `alongsideErrorFile`, it shows the
+  // messages only when no error file is open (the catalogue form); else
+  // always (the error file keeps its own form). None: nothing is printed.
+  void setStandardError(std::unique_ptr<DiagnosticConsumer> consumer, bool alongsideErrorFile);
+  // How openErrorFile() makes the error file's form.
+  void setErrorFileOpener(ErrorFileOpener opener) { errorFileOpener_ = opener; }
+
+  // The expansions in progress (null: none); returns the one it replaces.
+  const ExpansionBacktrace *setBacktrace(const ExpansionBacktrace *backtrace) {
+    return std::exchange(backtrace_, backtrace);
+  }
+  // Gives a message the notes of the expansions in progress, once. Called
+  // when it is recorded, and when a fatal message is raised (the expansions
+  // are left before it is recorded).
+  void takeBacktrace(Message &message) const;
 
   int32_t errorCount() const { return errorCount_; }
   int32_t warningCount() const { return warningCount_; }
   int32_t exitStatus() const { return exitStatus_; }
 
+  // The value the forms render: kind, code, text, position, reason, notes.
+  Diagnostic diagnostic(const Message &message) const;
   // The one-line form of a message: position prefix + text, as written into
   // the error and list files (the file name rewritten by outputPath()).
   std::string format(const Message &message) const;
-  // The editors' form on standard error: "file:line: error: text [code]"
-  // ("warning", "error", "fatal error", "internal error"); no position when
-  // the message has none. File names are shown as they are.
-  std::string gnuFormat(const Message &message) const;
   // Appends the formatted text of every listed message, in list order (user
   // messages only while the error file is open).
   void collect(std::string &text) const;
@@ -193,27 +220,32 @@ public:
   // standard error as Fatal 005 (Fatal 010 when the name is a file the run
   // read) and makes the exit status 3.
   void openErrorFile(const std::string &fileName, const std::string &programPath);
-  bool errorFileOpen() const { return errorFile_.isOpen(); }
+  bool errorFileOpen() const { return errorFile_ != nullptr; }
   // Drops the error file unwritten (its earlier copy stays); the messages
   // then go to standard error.
-  void abandonErrorFile() { errorFile_.abandon(); }
+  void abandonErrorFile() { errorFile_.reset(); }
   // Sorts, prints (error file or standard error) and empties the list.
   void printAll();
   void closeErrorFile();
+  // Ends the form on standard error (a form that writes its whole log at
+  // the end writes it now).
+  void finishStandardError();
 
 private:
   // The file name and number shown for a message; false when it shows no
   // position.
   bool position(const Message &message, std::string &fileName, int32_t &number) const;
-  std::string positionPrefix(const Message &message, bool forFile) const;
-  // The catalogue form, with the position's file name as written into files
-  // (forFile) or as it is (standard error).
-  std::string standardFormat(const Message &message, bool forFile) const;
+  bool printsOnStandardError() const;
+  DiagnosticTotals totals() const { return {errorCount_, warningCount_}; }
 
   std::vector<Message *> messages_;
-  OutputFile errorFile_;
+  std::unique_ptr<DiagnosticConsumer> errorFile_;
+  ErrorFileOpener errorFileOpener_ = nullptr;
+  std::unique_ptr<DiagnosticConsumer> standardError_;
+  bool standardErrorAlongsideErrorFile_ = false;
+  bool standardErrorBegun_ = false;
+  const ExpansionBacktrace *backtrace_ = nullptr;
   std::string messageFileName_;
-  DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Standard;
   int32_t errorCount_ = 0;
   int32_t warningCount_ = 0;
   int32_t exitStatus_ = 0;

@@ -1,5 +1,6 @@
 #include "base/output_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -36,6 +37,8 @@ bool OutputFile::writesInPlace(const std::string &name) {
 bool OutputFile::open(const std::string &name) {
   abandon();
   name_ = name;
+  failureReason_.clear();
+  platform::clearSystemError();
   if (writesInPlace(name)) {
     target_ = name;
     part_.clear();
@@ -45,25 +48,48 @@ bool OutputFile::open(const std::string &name) {
     part_ = partFileName(target_);
     out_.open(part_, std::ios::out | std::ios::trunc | std::ios::binary);
   }
+  if (!out_.is_open())
+    noteFailure();
   return out_.is_open();
+}
+
+void OutputFile::noteFailure() {
+  const int error = platform::lastSystemError();
+  failureReason_ = error != 0 ? platform::systemErrorText(error) : std::string();
+}
+
+void OutputFile::openOrRaise(const std::string &name, MessageId openFailed) {
+  if (name.size() > kMaxOpenedNameLength)
+    raiseFileFatal(openFailed, name, platform::systemErrorText(ENAMETOOLONG));
+  if (!open(name))
+    raiseFileFatal(openFailed, name, failureReason_);
 }
 
 OutputFile::Commit OutputFile::commit() {
   if (!out_.is_open())
     return Commit::WriteFailed;
+  // The stream keeps no error number: the one the failing write or close
+  // left is the reason.
+  platform::clearSystemError();
   out_.flush();
   const bool written = static_cast<bool>(out_);
+  if (!written)
+    noteFailure();
   out_.close();
   const bool closed = written && !out_.fail();
+  if (written && !closed)
+    noteFailure();
   if (part_.empty())
     return closed ? Commit::Written : Commit::WriteFailed;
   Commit result = Commit::Written;
-  if (!closed)
+  if (!closed) {
     result = Commit::WriteFailed;
-  else if (filesRead().contains(target_))
+  } else if (filesRead().contains(target_)) {
     result = Commit::SameAsInput;
-  else if (std::rename(part_.c_str(), target_.c_str()) != 0)
+  } else if (std::rename(part_.c_str(), target_.c_str()) != 0) {
+    noteFailure();
     result = Commit::WriteFailed;
+  }
   if (result != Commit::Written)
     std::remove(part_.c_str());
   part_.clear();
@@ -88,7 +114,7 @@ void OutputFile::commitOrRaise(MessageId writeFailed) {
   case Commit::WriteFailed:
     break;
   }
-  raiseFatal(writeFailed, name_);
+  raiseFileFatal(writeFailed, name_, failureReason_);
 }
 
 } // namespace kolma

@@ -48,6 +48,10 @@ public:
   // Opens the temporary file beside `name` (or `name` itself, in place).
   // False when it cannot be created; nothing is left behind then.
   bool open(const std::string &name);
+  // open(), with a name longer than kMaxOpenedNameLength or a failure
+  // raised as the fatal message `openFailed` naming the file, with the
+  // system's reason.
+  void openOrRaise(const std::string &name, MessageId openFailed);
   // Whether open(name) would write the file in place (see above).
   static bool writesInPlace(const std::string &name);
   bool isOpen() const { return out_.is_open(); }
@@ -63,13 +67,19 @@ public:
   void commitOrRaise(MessageId writeFailed);
   // Closes and removes the temporary file; no-op when not open.
   void abandon();
+  // The system's reason for the last failure of open() or commit() (empty
+  // when it gave none).
+  const std::string &failureReason() const { return failureReason_; }
 
 private:
+  void noteFailure();
+
   std::string name_;
   std::string target_; // the file replaced by the rename (links followed)
   std::string part_;   // the temporary file; empty when written in place
   std::unique_ptr<char[]> buffer_;
   std::ofstream out_;
+  std::string failureReason_;
 };
 
 } // namespace kolma

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -184,6 +185,28 @@ bool isReadableRegularFileOrPipe(const std::string &name) {
     return ::access(name.c_str(), R_OK) == 0;
   return S_ISREG(info.st_mode) && isReadableFile(name);
 }
+
+std::string systemErrorText(int error) { return std::strerror(error); }
+
+int lastSystemError() { return errno; }
+void clearSystemError() { errno = 0; }
+
+std::string readFailureReason(const std::string &name) {
+  struct stat info {};
+  if (name.empty())
+    return systemErrorText(ENOENT);
+  if (::stat(name.c_str(), &info) != 0)
+    return systemErrorText(errno);
+  if (S_ISDIR(info.st_mode))
+    return systemErrorText(EISDIR);
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
+    return "Not a regular file";
+  if (::access(name.c_str(), R_OK) != 0)
+    return systemErrorText(errno);
+  return systemErrorText(EIO);
+}
+
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 std::optional<std::string> readTextFile(const std::string &name, size_t limit, bool *tooLarge) {
   const FileDescriptor file(name);

@@ -86,6 +86,22 @@ std::optional<std::string> readTextFile(const std::string &name,
                                         size_t limit = static_cast<size_t>(-1),
                                         bool *tooLarge = nullptr);
 
+// The system's text for an error number (strerror), for example "No space
+// left on device".
+std::string systemErrorText(int error);
+// The number of the last failed system call (errno).
+int lastSystemError();
+void clearSystemError();
+
+// Why a name cannot be read as a source: the system's text for the failure
+// of stat() or access(), "Is a directory", "Not a regular file"; the text
+// of ENOENT when the name is empty. Never opens the file (a FIFO would
+// wait).
+std::string readFailureReason(const std::string &name);
+
+// Whether standard error is a terminal.
+bool standardErrorIsTerminal();
+
 // The value of an environment variable, or none when it is not set.
 std::optional<std::string> environmentVariable(const std::string &name);
 

@@ -21,8 +21,7 @@ ListingWriter::~ListingWriter() = default;
 
 void ListingWriter::open(const std::string &name) {
   fileName_ = name;
-  if (name.size() > kMaxOpenedNameLength || !file_.open(name))
-    raiseFatal(MessageId::CannotOpenListFile, name);
+  file_.openOrRaise(name, MessageId::CannotOpenListFile);
   date_ = outputDateText();
   enabled_ = true;
 }

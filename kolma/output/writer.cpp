@@ -41,8 +41,7 @@ AssemblerWriter::~AssemblerWriter() = default;
 // The lines go to a file beside the final one, which appears only when the
 // whole file is written: an earlier output stays intact until then.
 void AssemblerWriter::open(const std::string &name) {
-  if (name.size() > kMaxOpenedNameLength || !out_.open(name))
-    raiseFatal(MessageId::CannotOpenOutputFile, name);
+  out_.openOrRaise(name, MessageId::CannotOpenOutputFile);
 }
 
 void AssemblerWriter::commit() { out_.commitOrRaise(MessageId::CannotOpenOutputFile); }

@@ -73,7 +73,7 @@ std::string findIncludeFile(const std::string &name, bool quoted, const SourceFi
   if (platform::isAbsolutePath(name)) {
     if (platform::isReadableRegularFile(name))
       return name;
-    raiseFatal(MessageId::CannotOpenIncludeFile, name);
+    raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason(name));
   }
   std::vector<std::string> candidates;
   if (quoted)
@@ -85,7 +85,13 @@ std::string findIncludeFile(const std::string &name, bool quoted, const SourceFi
   for (const std::string &candidate : candidates)
     if (platform::isReadableRegularFile(candidate))
       return candidate;
-  raiseFatal(MessageId::CannotOpenIncludeFile, name);
+  // The reason of the first place where something of that name exists (a
+  // folder, a file without permission), else that it exists nowhere.
+  for (const std::string &candidate : candidates)
+    if (platform::fileExists(candidate))
+      raiseFileFatal(MessageId::CannotOpenIncludeFile, name,
+                     platform::readFailureReason(candidate));
+  raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason({}));
 }
 
 std::string Preprocessor::readIncludeName(bool &quoted) {
@@ -153,7 +159,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   including->addChild(file);
   FileSource source(path);
   if (!source.isOpen())
-    raiseFatal(MessageId::CannotOpenIncludeFile, name);
+    raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason(path));
   filesRead().addSourceFile(path);
   TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();

@@ -491,6 +491,13 @@ std::string LineBuffer::text() const {
   return out;
 }
 
+std::string LineBuffer::lineText() const {
+  std::string out = text();
+  if (!out.empty() && out.back() == '\n')
+    out.pop_back();
+  return out;
+}
+
 std::string LineBuffer::sourceText() const { return lineNumber_ > 0 ? text() : std::string(); }
 
 // The number right-aligned in 5 places; for an included file "*" and the

@@ -172,6 +172,7 @@ public:
   std::string displayFileName() const override;
   bool lineOverride(std::string &fileName, int32_t &number) const override;
   void attachMessage(const std::string &text) override { addNote(text); }
+  std::string lineText() const override;
 
 private:
   struct Extras {

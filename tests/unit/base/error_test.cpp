@@ -229,52 +229,6 @@ TEST_F(MessagesTest, PositionPrefix) {
   }
 }
 
-// The editors' form: "file:line: kind: text [code]", the position chosen as
-// in the catalogue form, none without a position; files get mapped paths,
-// standard error the real ones.
-TEST_F(MessagesTest, GnuFormatOfEveryKind) {
-  struct Case {
-    Message *(*make)();
-    int32_t number;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {[] { return makeWarning(MessageId::MacroRedefined, "X"); }, 3,
-       "/src/a.mac:3: warning: Macro X redefined [KOLMA-Warning-581]\n"},
-      {[] { return makeError(MessageId::UndefExpectsIdentifier); }, 4,
-       "/src/a.mac:4: error: '#undef' expect an identifier [KOLMA-Error-288]\n"},
-      {[] { return makeFatal(MessageId::CannotOpenIncludeFile, "b.h"); }, 5,
-       "/src/a.mac:5: fatal error: Unable to open include file b.h [KOLMA-Fatal-085]\n"},
-      {[] { return makeFatal(MessageId::CannotOpenInputFile, "c.mac"); }, 0,
-       "fatal error: Unable to open input file c.mac [KOLMA-Fatal-003]\n"},
-      {[] { return makeInternalError("kolma", 7); }, 6,
-       "internal error: Internal error at (kolma : 7) [KOLMA-Internal-900]\n"},
-  };
-  int file = 0;
-  for (const Case &c : cases) {
-    reset();
-    resetReproducibleOutput();
-    addFilePrefixMapping("/src", "/mapped");
-    MessageManager &manager = messageManager();
-    FakeLine line(&file, "/src/a.mac", c.number);
-    manager.setCurrentLine(&line);
-    Message *message = c.make();
-    manager.record(message);
-    EXPECT_EQ(manager.gnuFormat(*message), c.expected);
-    if (c.number > 0 && message->kind() != MessageKind::Internal) {
-      EXPECT_EQ(manager.format(*message).substr(0, 14), "/mapped/a.mac ");
-    }
-  }
-  resetReproducibleOutput();
-  FakeLine line(&file, "a.mac", 12);
-  line.setOverride("renamed.h", 40);
-  messageManager().setCurrentLine(&line);
-  Message *message = makeError(MessageId::SyntaxError);
-  messageManager().record(message);
-  EXPECT_EQ(messageManager().gnuFormat(*message),
-            "renamed.h:40: error: Syntax error [KOLMA-Error-240]\n");
-}
-
 TEST_F(MessagesTest, MessagesAttachToNumberedLinesAndCollectOtherwise) {
   MessageManager &manager = messageManager();
   int file = 0;
@@ -354,6 +308,7 @@ TEST_F(MessagesTest, PrintAllSortsByLineAndEmptiesTheList) {
   manager.clearCurrentLine();
   manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
 
+  test::printCatalogueOnStandardError();
   ::testing::internal::CaptureStderr();
   manager.printAll();
   manager.printAll();
@@ -383,6 +338,7 @@ TEST_F(MessagesTest, SortIsStableOverManyMessages) {
   for (const auto &[number, i] : expected)
     wanted +=
         "a.asm " + std::to_string(number) + " : KOLMA-Warning-701 : " + std::to_string(i) + "\n";
+  test::printCatalogueOnStandardError();
   ::testing::internal::CaptureStderr();
   manager.printAll();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), wanted);
@@ -399,68 +355,12 @@ TEST_F(MessagesTest, SortKeepsEachFileInLineOrder) {
     manager.setCurrentLine(line);
     manager.record(makeError(MessageId::SyntaxError));
   }
+  test::printCatalogueOnStandardError();
   ::testing::internal::CaptureStderr();
   manager.printAll();
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_LT(printed.find("a.asm 3 "), printed.find("a.asm 9 ")) << printed;
   EXPECT_LT(printed.find("b.inc 1 "), printed.find("b.inc 5 ")) << printed;
-}
-
-TEST_F(MessagesTest, ErrorFileHeaderMessagesAndTrailer) {
-  test::ScratchDirectory scratch;
-  const std::string name = scratch.file("err.txt");
-  MessageManager &manager = messageManager();
-  manager.openErrorFile(name, "/bin/kolma");
-  manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
-  manager.record(makeUserMessage("user text"));
-  ::testing::internal::CaptureStderr();
-  manager.printAll();
-  manager.closeErrorFile();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_FALSE(manager.errorFileOpen());
-
-  const std::regex expected("/bin/kolma ERROR/WARNING MESSAGE " + name +
-                            " (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 123][0-9] "
-                            "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"
-                            "\n"
-                            "ORVANE Macro Preprocessor V2.02\n"
-                            "[^\n]+\n"
-                            "\n"
-                            "KOLMA-Warning-500 : Extra source file ignored\n"
-                            "user text\n"
-                            "\n"
-                            "END OF MESSAGE\n");
-  const std::string contents = test::readFile(name);
-  EXPECT_TRUE(std::regex_match(contents, expected)) << contents;
-}
-
-TEST_F(MessagesTest, ErrorFileWithoutCountedMessagesEndsWithTheTrailerAlone) {
-  test::ScratchDirectory scratch;
-  const std::string name = scratch.file("err.txt");
-  MessageManager &manager = messageManager();
-  manager.openErrorFile(name, "kolma");
-  manager.record(makeUserMessage("only this"));
-  manager.printAll();
-  manager.closeErrorFile();
-  const std::string contents = test::readFile(name);
-  EXPECT_TRUE(contents.ends_with("\n\nonly this\nEND OF MESSAGE\n")) << contents;
-}
-
-TEST_F(MessagesTest, ErrorFileFailures) {
-  test::ScratchDirectory scratch;
-  MessageManager &manager = messageManager();
-  const std::string missingDirectory = scratch.file("no/such/err.txt");
-  EXPECT_EQ(raisedText([&] { manager.openErrorFile(missingDirectory, "kolma"); }),
-            "KOLMA-Fatal-005 : Unable to open error output file " + missingDirectory + "\n");
-  const std::string longName(260, 'e');
-  EXPECT_EQ(raisedText([&] { manager.openErrorFile(longName, "kolma"); }),
-            "KOLMA-Fatal-005 : Unable to open error output file " + longName + "\n");
-  EXPECT_FALSE(manager.errorFileOpen());
-
-  const std::string name = scratch.file("err.txt");
-  manager.openErrorFile(name, "kolma");
-  EXPECT_EQ(raisedText([&] { manager.openErrorFile(name, "kolma"); }),
-            "KOLMA-Internal-900 : Internal error at (error : 6)\n");
 }
 
 } // namespace

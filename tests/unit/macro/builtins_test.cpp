@@ -372,7 +372,7 @@ protected:
   Outcome run(const Case &row) {
     cleanUp();
     createArchitecture(row.setup.cpu);
-    messageManager().openErrorFile(scratch_.file("err.txt"), "kolma");
+    test::openDiscardingErrorFile(); // user messages are then collected
     MacroProcessSymbolTable table;
     table.addMacroProcessorReservedWords();
 
@@ -438,8 +438,6 @@ private:
     clearMessages();
     destroyMessageManager();
   }
-
-  ScratchDirectory scratch_;
 };
 
 TEST_F(BuiltinsTest, EveryBuiltinWithItsCpuAnswers) {

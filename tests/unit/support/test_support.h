@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -63,6 +65,36 @@ inline int32_t indexOf(MessageId id) { return static_cast<int32_t>(id); }
 } // namespace kolma::testing
 
 namespace kolma::test {
+
+// The forms of output/ for the suites of the layers below it: the
+// catalogue form on standard error, and an error file that keeps nothing
+// (so that a suite sees what an open error file changes).
+class CatalogueOnStandardError final : public DiagnosticConsumer {
+public:
+  void handle(const Diagnostic &diagnostic) override {
+    if (diagnostic.kind != MessageKind::User)
+      std::cerr << catalogueLine(diagnostic, false);
+  }
+  Message *finish(const DiagnosticTotals &) override { return nullptr; }
+};
+
+class DiscardingErrorFile final : public DiagnosticConsumer {
+public:
+  void handle(const Diagnostic &) override {}
+  Message *finish(const DiagnosticTotals &) override { return nullptr; }
+};
+
+inline void printCatalogueOnStandardError() {
+  messageManager().setStandardError(std::make_unique<CatalogueOnStandardError>(), false);
+}
+
+inline void openDiscardingErrorFile() {
+  messageManager().setErrorFileOpener(
+      [](const std::string &, const std::string &) -> std::unique_ptr<DiagnosticConsumer> {
+        return std::make_unique<DiscardingErrorFile>();
+      });
+  messageManager().openErrorFile("unwritten.err", "kolma");
+}
 
 // A source line as the diagnostics see it.
 class FakeLine : public MessageLine {
