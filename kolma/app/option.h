@@ -62,10 +62,12 @@ enum OptionId : int32_t {
   OptFilePrefixMap = 39,     // --file-prefix-map=<old>=<new>
   OptDependencies = 40,      // --dependencies=<file>
   OptDependencyTarget = 41,  // --dependency-target=<name>
+  OptLimitIterations = 42,   // --limit-iterations=<n>
+  OptLimitLines = 43,        // --limit-lines=<n>
 };
 
 // The highest option id.
-inline constexpr int32_t kLastOptionId = OptDependencyTarget;
+inline constexpr int32_t kLastOptionId = OptLimitLines;
 
 struct OptionSpec {
   int32_t id;
@@ -118,6 +120,9 @@ public:
   // --dependencies and --dependency-target (empty when not given).
   const std::string &dependencyFileName() const { return dependencyFileName_; }
   const std::string &dependencyTarget() const { return dependencyTarget_; }
+  // --limit-iterations and --limit-lines (the defaults when not given).
+  int64_t iterationLimit() const { return iterationLimit_; }
+  int64_t producedLineLimit() const { return producedLineLimit_; }
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;
@@ -150,6 +155,8 @@ private:
   int32_t baseCode_ = BaseDecimal;
   std::string dependencyFileName_;
   std::string dependencyTarget_;
+  int64_t iterationLimit_ = kDefaultIterationLimit;
+  int64_t producedLineLimit_ = kDefaultProducedLineLimit;
   std::string runtimeText_;
 };
 
