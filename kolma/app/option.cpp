@@ -87,9 +87,9 @@ constexpr OptionSpec kLongOptions[] = {
     {OptLimitIterations, "--limit-iterations", true, "--limit-iterations=<n>",
      "Most loop iterations in a run (default 100000000)."},
     {OptLimitLines, "--limit-lines", true, "--limit-lines=<n>",
-     "Most lines made by loops and macro calls in a run (default 100000000)."},
+     "Most lines made by loops and macro calls in a run (default 10000000)."},
 };
-static_assert(kDefaultIterationLimit == 100'000'000 && kDefaultProducedLineLimit == 100'000'000,
+static_assert(kDefaultIterationLimit == 100'000'000 && kDefaultProducedLineLimit == 10'000'000,
               "the --help texts above name the defaults");
 
 struct NamedCode {
