@@ -9,8 +9,9 @@
 //                          vexlnk a.rel b.rel > a.abs
 // A failing vexmac or vexppr ends the loop; a failing vexasm only prevents
 // the link step. Before the first tool starts, every name a phase will write
-// is checked as a file against the files the run reads (fatal 103), and only
-// then is the error file made.
+// is checked as a file against the files the run reads and against the files
+// that earlier sources keep (fatal 103), and only then is the error file
+// made.
 #include "driver.h"
 #include "inputs.h"
 #include "message.h"
@@ -240,8 +241,28 @@ void checkOutputsAgainstInputs() {
 
   bool links = linkEnabled();
   FileSet linkInputs;
+  // The files that the phases of earlier sources keep: two sources of one
+  // base name in different folders (d1/x.mac d2/x.mac) would both write
+  // x.rel, and the second would replace the first. The temporary files are
+  // reused by every source on purpose and are not kept.
+  FileSet kept;
   for (const SourceFile &source : d.sources) {
     SourcePlan plan = planSource(source);
+    std::vector<std::string> keeps;
+    auto keep = [&](const std::optional<std::string> &name) {
+      if (name && *name != d.secondTemporary && *name != d.thirdTemporary)
+        keeps.push_back(*name);
+    };
+    if (plan.runsMac) {
+      keep(plan.macOutput);
+      keep(plan.macList);
+    }
+    if (plan.runsPpr)
+      keep(plan.pprOutput);
+    if (plan.runsAsm && !d.has(OptionId::Xt))
+      keep(plan.asmOutput);
+    if (plan.runsAsm)
+      keep(plan.asmList);
     if (plan.runsMac) {
       refuseOverwrite(inputs, plan.macOutput);
       refuseOverwrite(inputs, plan.macList);
@@ -259,6 +280,10 @@ void checkOutputsAgainstInputs() {
       if (links)
         addFile(linkInputs, plan.asmOutput);
     }
+    for (const std::string &name : keeps)
+      refuseOverwrite(kept, name);
+    for (const std::string &name : keeps)
+      addFile(kept, name);
   }
   if (!links || (d.objectCount == 0 && d.sources.empty()))
     return;

@@ -73,11 +73,21 @@ void printUsage() {
 void findToolDirectories() {
   DriverState &d = gDriver;
   for (int tool = 0; tool < kToolCount; ++tool) {
-    d.toolDirectories[tool] = "./";
-    for (const std::optional<std::string> &home : {d.qhome, d.qhome460}) {
-      if (home && isExecutableFile(*home + "/bin/" + kToolNames[tool]))
-        d.toolDirectories[tool] = *home + "/bin/";
+    // An executable program wins; failing that, a file that is there but
+    // may not be executed is named, so that the failure to start it gives
+    // the real reason (Permission denied) rather than a missing "./" file.
+    std::optional<std::string> executable;
+    std::optional<std::string> present;
+    for (const std::optional<std::string> &home : {d.qhome460, d.qhome}) {
+      if (!home)
+        continue;
+      const std::string directory = *home + "/bin/";
+      if (!executable && isExecutableFile(directory + kToolNames[tool]))
+        executable = directory;
+      if (!present && isRegularFile(directory + kToolNames[tool]))
+        present = directory;
     }
+    d.toolDirectories[tool] = executable.value_or(present.value_or("./"));
   }
 }
 

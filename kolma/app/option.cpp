@@ -20,6 +20,11 @@ namespace {
 // is refused with Fatal 009 rather than read without bound.
 constexpr size_t kMaxOptionFileBytes = size_t{1} << 20;
 
+// Option files may name option files; more than this many open at once is
+// Fatal 022, so that a long chain of files ends in a message rather than
+// in a stack overflow.
+constexpr int32_t kMaxOptionFileDepth = 32;
+
 constexpr OptionSpec kShortOptions[] = {
     {OptNoBanner, "-$", false, "-$", "Suppress banner message."},
     {OptDefine, "-D", true, "-D<symbol>=<text>",
@@ -81,7 +86,13 @@ constexpr OptionSpec kLongOptions[] = {
      "Target of that rule (default: the output file)."},
     {OptDiagnosticsColour, "--diagnostics-color", true, "--diagnostics-color=<when>",
      "Colour the gnu form: auto, always or never."},
+    {OptLimitIterations, "--limit-iterations", true, "--limit-iterations=<n>",
+     "Most loop iterations in a run (default 100000000)."},
+    {OptLimitLines, "--limit-lines", true, "--limit-lines=<n>",
+     "Most lines made by loops and macro calls in a run (default 10000000)."},
 };
+static_assert(kDefaultIterationLimit == 100'000'000 && kDefaultProducedLineLimit == 10'000'000,
+              "the --help texts above name the defaults");
 
 struct NamedCode {
   std::string_view name;
@@ -117,6 +128,11 @@ constexpr int32_t kListSubOptions[] = {OptListName,     OptSimpleHistory, OptPag
 constexpr int32_t kFileNameOptions[] = {OptErrorFile,       OptOptionFile,   OptListName,
                                         OptOutput,          OptListFileName, OptDependencies,
                                         OptDependencyTarget};
+
+// Options whose value becomes a line of the option prologue: a line end in
+// the value would start a line of its own ahead of the source.
+constexpr int32_t kPrologueOptions[] = {OptDefine, OptSymbol, OptSymbolLong, OptUndefine,
+                                        OptInclude};
 
 template <typename Range> bool contains(const Range &range, int32_t id) {
   return std::find(std::begin(range), std::end(range), id) != std::end(range);
@@ -206,6 +222,20 @@ std::string defineLine(std::string_view option, const std::string &value) {
 std::string variableLine(std::string_view option, const std::string &value) {
   const SymbolArgument argument = symbolArgument(option, value);
   return "?variable " + argument.name + ", " + (argument.text.empty() ? "0x1" : argument.text);
+}
+
+// A work limit: decimal digits only, 1 to 10^18.
+int64_t workLimit(std::string_view option, const std::string &value) {
+  constexpr int64_t kMost = 1'000'000'000'000'000'000;
+  int64_t number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9' || number > kMost / 10)
+      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+    number = number * 10 + (c - '0');
+  }
+  if (value.empty() || number < 1 || number > kMost)
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+  return number;
 }
 
 // A list page size: a number whose low 32 bits lie in 1 to 65,535.
@@ -320,6 +350,8 @@ private:
 
   Options &options_;
   FileNameCheck fileNames_;
+  // The option files being read at the moment.
+  int32_t optionFileDepth_ = 0;
 };
 
 void OptionParser::parseWords(const std::vector<std::string> &words) {
@@ -435,6 +467,8 @@ void OptionParser::checkAcceptance(int32_t id, std::string_view option) const {
 
 void OptionParser::store(int32_t id, std::string_view option, const std::string &value) {
   Options &o = options_;
+  if (contains(kPrologueOptions, id) && value.find_first_of("\r\n") != std::string::npos)
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
   switch (id) {
   case OptSource:
     o.sourceFileName_ = value;
@@ -536,6 +570,12 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
   case OptDependencyTarget:
     o.dependencyTarget_ = value;
     break;
+  case OptLimitIterations:
+    o.iterationLimit_ = workLimit(option, value);
+    break;
+  case OptLimitLines:
+    o.producedLineLimit_ = workLimit(option, value);
+    break;
   default:
     break;
   }
@@ -552,6 +592,8 @@ void OptionParser::setCpu(const std::string &value) {
 // The file's words run through the word loop; the runtime text shows them
 // in parentheses after the -f word and the file name.
 void OptionParser::readOptionFile(const std::string &name) {
+  if (optionFileDepth_ >= kMaxOptionFileDepth)
+    raiseFatal(MessageId::TooManyNestedOptionFiles);
   options_.optionFileNames_.push_back(name);
   checkFileNames();
   // A regular file or a pipe, read up to a bound: a device such as
@@ -567,7 +609,9 @@ void OptionParser::readOptionFile(const std::string &name) {
     raiseFileFatal(MessageId::CannotOpenOptionFile, name, platform::readFailureReason(name));
   filesRead().addOptionFile(name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
+  ++optionFileDepth_;
   parseWords(splitOptionFileWords(*text));
+  --optionFileDepth_;
   options_.runtimeText_ = saved + " (" + options_.runtimeText_ + ")";
 }
 
@@ -723,6 +767,8 @@ PassSettings Options::passSettings() const {
   settings.includePaths = includePaths();
   settings.cpuEnvironmentName = cpuEnvironmentName();
   settings.restrictedMacros = isSet(OptDisableMacroExpand);
+  settings.iterationLimit = iterationLimit();
+  settings.producedLineLimit = producedLineLimit();
   return settings;
 }
 

@@ -64,10 +64,12 @@ enum OptionId : int32_t {
   OptDependencies = 40,      // --dependencies=<file>
   OptDependencyTarget = 41,  // --dependency-target=<name>
   OptDiagnosticsColour = 42, // --diagnostics-color=auto|always|never
+  OptLimitIterations = 43,   // --limit-iterations=<n>
+  OptLimitLines = 44,        // --limit-lines=<n>
 };
 
 // The highest option id.
-inline constexpr int32_t kLastOptionId = OptDiagnosticsColour;
+inline constexpr int32_t kLastOptionId = OptLimitLines;
 
 // --diagnostics-color: auto colours when standard error is a terminal and
 // NO_COLOR is not set.
@@ -127,6 +129,9 @@ public:
   // --diagnostics-format and --diagnostics-color.
   DiagnosticsFormat diagnosticsFormat() const { return diagnosticsFormat_; }
   ColourChoice diagnosticsColour() const { return diagnosticsColour_; }
+  // --limit-iterations and --limit-lines (the defaults when not given).
+  int64_t iterationLimit() const { return iterationLimit_; }
+  int64_t producedLineLimit() const { return producedLineLimit_; }
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;
@@ -161,6 +166,8 @@ private:
   std::string dependencyTarget_;
   DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Catalogue;
   ColourChoice diagnosticsColour_ = ColourChoice::Auto;
+  int64_t iterationLimit_ = kDefaultIterationLimit;
+  int64_t producedLineLimit_ = kDefaultProducedLineLimit;
   std::string runtimeText_;
 };
 

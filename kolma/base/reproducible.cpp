@@ -1,5 +1,8 @@
 #include "base/reproducible.h"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,8 +17,58 @@ struct PrefixMapping {
   std::string to;
 };
 
+// The old prefixes as a tree of characters. A node that ends a prefix holds
+// the first mapping given with it. Finding the first mapping that matches at
+// a place walks down the tree as far as the text agrees with some prefix, so
+// it costs the length of the longest prefix there, not one comparison per
+// mapping: a command line with thousands of --file-prefix-map words is
+// rewritten in time linear in their number.
+//
+//     mappings /a=X, /ab=Y   root -/-> n1 -a-> n2 (0) -b-> n3 (1)
+//     at "/abc": n2 ends mapping 0, n3 mapping 1; the first given, 0, wins
+class PrefixTree {
+public:
+  static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+  void add(std::string_view prefix, size_t mapping) {
+    size_t node = 0;
+    for (const char c : prefix) {
+      const auto [edge, added] = edges_.try_emplace(key(node, c), firstMapping_.size());
+      if (added)
+        firstMapping_.push_back(kNone);
+      node = edge->second;
+    }
+    if (firstMapping_[node] == kNone)
+      firstMapping_[node] = mapping;
+  }
+
+  // The first mapping whose prefix starts the text; an empty prefix counts
+  // only when `emptyMatches`.
+  size_t firstMatch(std::string_view text, bool emptyMatches) const {
+    size_t best = emptyMatches ? firstMapping_[0] : kNone;
+    size_t node = 0;
+    for (const char c : text) {
+      const auto edge = edges_.find(key(node, c));
+      if (edge == edges_.end())
+        break;
+      node = edge->second;
+      best = std::min(best, firstMapping_[node]);
+    }
+    return best;
+  }
+
+private:
+  static uint64_t key(size_t node, char c) {
+    return (static_cast<uint64_t>(node) << 8) | static_cast<unsigned char>(c);
+  }
+
+  std::unordered_map<uint64_t, size_t> edges_;
+  std::vector<size_t> firstMapping_{kNone}; // per node; node 0 is the root
+};
+
 struct ReproducibleOutput {
   std::vector<PrefixMapping> mappings;
+  PrefixTree prefixes;
   std::optional<int64_t> time;
 };
 
@@ -30,7 +83,9 @@ constexpr int64_t kLatestEpoch = 253402300799;
 } // namespace
 
 void addFilePrefixMapping(std::string from, std::string to) {
-  state().mappings.push_back({std::move(from), std::move(to)});
+  ReproducibleOutput &output = state();
+  output.prefixes.add(from, output.mappings.size());
+  output.mappings.push_back({std::move(from), std::move(to)});
 }
 
 bool parseFilePrefixMapping(std::string_view value, std::string &from, std::string &to) {
@@ -43,29 +98,26 @@ bool parseFilePrefixMapping(std::string_view value, std::string &from, std::stri
 }
 
 std::string outputPath(std::string_view path) {
-  for (const PrefixMapping &mapping : state().mappings)
-    if (path.starts_with(mapping.from))
-      return mapping.to + std::string(path.substr(mapping.from.size()));
-  return std::string(path);
+  const ReproducibleOutput &output = state();
+  const size_t found = output.prefixes.firstMatch(path, true);
+  if (found == PrefixTree::kNone)
+    return std::string(path);
+  const PrefixMapping &mapping = output.mappings[found];
+  return mapping.to + std::string(path.substr(mapping.from.size()));
 }
 
 std::string outputPathsInText(std::string_view text) {
-  const std::vector<PrefixMapping> &mappings = state().mappings;
-  if (mappings.empty())
+  const ReproducibleOutput &output = state();
+  if (output.mappings.empty())
     return std::string(text);
   std::string out;
   size_t at = 0;
   while (at < text.size()) {
-    const PrefixMapping *found = nullptr;
-    for (const PrefixMapping &mapping : mappings) {
-      if (!mapping.from.empty() && text.substr(at).starts_with(mapping.from)) {
-        found = &mapping;
-        break;
-      }
-    }
-    if (found != nullptr) {
-      out += found->to;
-      at += found->from.size();
+    const size_t found = output.prefixes.firstMatch(text.substr(at), false);
+    if (found != PrefixTree::kNone) {
+      const PrefixMapping &mapping = output.mappings[found];
+      out += mapping.to;
+      at += mapping.from.size();
     } else {
       out += text[at++];
     }

@@ -90,17 +90,22 @@ void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments
   builder.inheritLength(callLine.sourceLength());
   std::vector<LineBuffer *> lines;
   builder.build(lines);
+  countProducedLines(lines.size(), nullptr);
 
   LevelState called = state();
   called.noListing = true;
   called.inMacroBody = true;
   std::vector<LineBuffer *> output;
-  {
+  const Range call(Position(mark_.line, 0), callEnd);
+  try {
     ActiveMacroStack active(activeMacros());
     active.push(overloads);
     runNestedLevel(lines, called, output);
+  } catch (const RaisedMessage &) {
+    replaceAfterFatal(call, std::move(output), callLine, true);
+    throw;
   }
-  replaceByLines(Range(Position(mark_.line, 0), callEnd), std::move(output), callLine, true);
+  replaceByLines(call, std::move(output), callLine, true);
 }
 
 } // namespace kolma

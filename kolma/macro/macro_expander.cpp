@@ -112,6 +112,7 @@ void MacroProcessExpander::expand(TokenStream &stream) {
       // step when the tokens are recorded.
       if (recording_ && pending_.size() == 1) {
         output_.push_back(token);
+        outputLength_.add(token);
         pending_.clear();
       } else {
         flush();
@@ -129,11 +130,13 @@ void MacroProcessExpander::expand(TokenStream &stream) {
 
 void MacroProcessExpander::flush() {
   output_.insert(output_.end(), pending_.begin(), pending_.end());
+  outputLength_.addAll(pending_);
   pending_.clear();
 }
 
 void MacroProcessExpander::replace(const TokenVector &tokens) {
   output_.insert(output_.end(), tokens.begin(), tokens.end());
+  outputLength_.addAll(tokens);
   pending_.clear();
 }
 
@@ -296,9 +299,16 @@ void MacroLineHeadExpander::processRestAtOnce() {
   collectRestOfLine(rest);
   const Position end = reader_->cursor();
   const TokenVector expanded = expandLineRest(rest);
-  if (expanded != rest)
+  if (expanded != rest) {
     reader_->text().replaceWithTokens(Range(start, end), expanded, true);
+    checkEditedLine();
+  }
   skipLine();
+}
+
+void MacroLineHeadExpander::checkEditedLine() {
+  if (const LineBuffer *line = reader_->currentLine())
+    checkLineLength(static_cast<uint64_t>(line->length()));
 }
 
 void MacroLineHeadExpander::processNameAtHead(const Token *name) {
@@ -334,6 +344,7 @@ void MacroLineHeadExpander::replace(const TokenVector &tokens) {
     end = last;
   }
   text.replaceWithTokens(Range(triggerPosition_, end), tokens, true);
+  checkEditedLine();
 }
 
 } // namespace kolma

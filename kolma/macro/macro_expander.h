@@ -37,6 +37,7 @@
 #include "macro/builtin_host.h"
 #include "pass/expander.h"
 #include "pass/pass_settings.h"
+#include "text/line.h"
 #include "text/text.h"
 
 namespace kolma {
@@ -133,6 +134,9 @@ protected:
   TokenVector number_;
   // A body-form function named in the tokens is Error 330.
   bool refuseBodyCalls_ = false;
+  // The output is (part of) one line: Fatal 040 as soon as it is too long,
+  // so that replacements that double at every level end at once.
+  LineLengthCount outputLength_;
 
 private:
   // The symbol's tokens expanded with the symbol in the active table.
@@ -170,6 +174,8 @@ protected:
 private:
   // The rest of the line expanded as a token list and replaced in one edit.
   void processRestAtOnce();
+  // Fatal 040 when an edit made the current line too long.
+  void checkEditedLine();
 
   MacroProcessor &owner_;
   TextReference *reader_ = nullptr;

@@ -110,15 +110,17 @@ template <typename Run> void MacroProcessor::runLoop(Loop &loop, Run &&run) {
     const Loop &loop;
     ~Close() { openLoopIterations() -= loop.iterations; }
   } close{loop};
+  const Range construct(Position(loop.headerIndex, 0), loop.after);
   try {
     run();
   } catch (const RaisedMessage &raised) {
-    if (!abandonsLine(raised))
+    if (!abandonsLine(raised)) {
+      replaceAfterFatal(construct, std::move(loop.output), *loop.end, false);
       throw;
+    }
     Processor::startLine(loop.header);
     return reportMessage(raised.message);
   }
-  const Range construct(Position(loop.headerIndex, 0), loop.after);
   replaceByLines(construct, std::move(loop.output), *loop.end, false);
 }
 
@@ -127,6 +129,11 @@ void MacroProcessor::countIteration(Loop &loop) {
     Processor::startLine(loop.header);
     raiseFatal(MessageId::TooManyExpansions);
   }
+  if (work_.iterations >= settings().iterationLimit) {
+    Processor::startLine(loop.header);
+    raiseFatal(MessageId::TooManyIterations);
+  }
+  ++work_.iterations;
   ++openLoopIterations();
   ++loop.iterations;
 }
@@ -137,6 +144,7 @@ bool MacroProcessor::runIteration(Loop &loop) {
   copies.reserve(loop.body.size());
   const int32_t number = loop.end->lineNumber();
   const int32_t length = loop.end->sourceLength();
+  countProducedLines(loop.body.size(), loop.header);
   for (const LineBuffer *line : loop.body)
     copies.push_back(line->clone(number, length));
   return !runNestedLevel(copies, state(), loop.output);

@@ -4,6 +4,7 @@
 #include "macro/macro_processor.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace kolma {
@@ -64,9 +65,10 @@ bool endsBlock(LineCode code) {
 int32_t &openLoopIterations() { return loopIterations; }
 
 MacroProcessor::MacroProcessor(const PassSettings &settings, SymbolTable &symbols,
-                               SymbolTable &activeMacros, const LevelState &state, bool nested)
+                               SymbolTable &activeMacros, const LevelState &state, PassWork &work,
+                               bool nested)
     : Processor(settings, symbols, activeMacros),
-      lineHead_(*this, settings, symbols, activeMacros, state), nested_(nested) {}
+      lineHead_(*this, settings, symbols, activeMacros, state), work_(work), nested_(nested) {}
 
 MacroProcessor::~MacroProcessor() = default;
 
@@ -374,15 +376,45 @@ bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, cons
   text.setKeepHistory(settings().keepHistory);
   text.appendLines(lines);
   bool endedEarly = false;
+  std::exception_ptr fatal;
   {
     TextReference reader(text);
-    MacroProcessor level(settings(), symbols(), activeMacros(), state, true);
+    MacroProcessor level(settings(), symbols(), activeMacros(), state, work_, true);
     level.setInput(reader, true);
-    endedEarly = level.runLevel();
+    try {
+      endedEarly = level.runLevel();
+    } catch (const RaisedMessage &) {
+      if (!settings().keepHistory)
+        throw;
+      fatal = std::current_exception();
+    }
   }
   text.appendTo(result);
+  // A fatal message ends the run, but the lines made so far go up like
+  // those of a level that ended, so that the list file shows them with the
+  // messages recorded on them; the fatal message keeps its own line.
+  if (fatal)
+    std::rethrow_exception(fatal);
   messageManager().setCurrentLine(callerLine);
   return endedEarly;
+}
+
+void MacroProcessor::replaceAfterFatal(const Range &range, std::vector<LineBuffer *> lines,
+                                       const LineBuffer &model, bool keepComment) {
+  if (!settings().keepHistory)
+    return;
+  MessageLine *fatalLine = messageManager().currentLine();
+  replaceByLines(range, std::move(lines), model, keepComment);
+  messageManager().setCurrentLine(fatalLine);
+}
+
+void MacroProcessor::countProducedLines(size_t count, LineBuffer *maker) {
+  work_.producedLines += static_cast<int64_t>(count);
+  if (work_.producedLines <= settings().producedLineLimit)
+    return;
+  if (maker != nullptr)
+    Processor::startLine(maker);
+  raiseFatal(MessageId::TooManyProducedLines);
 }
 
 void MacroProcessor::replaceByLines(const Range &range, std::vector<LineBuffer *> lines,
@@ -413,12 +445,13 @@ void runMacroProcessingPass(Text &text, const PassSettings &settings, LineSink *
     symbols.markBase();
     loopIterations = 0;
     setExpansionNumber(0);
+    PassWork work;
     LevelState state;
     state.trigger = questionToken();
     state.restricted = settings.restrictedMacros;
     text.setKeepHistory(settings.keepHistory);
     TextReference reader(text);
-    MacroProcessor top(settings, symbols, activeMacros, state, false);
+    MacroProcessor top(settings, symbols, activeMacros, state, work, false);
     top.setInput(reader, true);
     if (!settings.keepHistory)
       top.handFinishedLinesTo(finished);

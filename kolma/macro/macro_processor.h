@@ -98,14 +98,23 @@ inline constexpr int64_t kMaxRepeatCount = 65535;
 // The iterations of the loops running at the moment, run-wide.
 int32_t &openLoopIterations();
 
+// The work a pass has done so far, shared by all its levels and held to the
+// limits of its settings (Fatal 044 and 045), so that loops nested in loops
+// and calls cannot multiply without bound.
+struct PassWork {
+  int64_t iterations = 0;
+  int64_t producedLines = 0;
+};
+
 class MacroProcessor : public Processor {
 public:
   // Thrown to end a nested level early: by ?exit, and after an error.
   struct ExitLevel {};
 
-  // `nested` is false only for the level over the source text.
+  // `nested` is false only for the level over the source text; `work` is
+  // the pass's.
   MacroProcessor(const PassSettings &settings, SymbolTable &symbols, SymbolTable &activeMacros,
-                 const LevelState &state, bool nested);
+                 const LevelState &state, PassWork &work, bool nested);
   ~MacroProcessor() override;
 
   // The reader is shared with the line-head expander.
@@ -181,10 +190,18 @@ private:
   // `result`; true when it was ended early.
   bool runNestedLevel(const std::vector<LineBuffer *> &lines, const LevelState &state,
                       std::vector<LineBuffer *> &result);
+  // Counts lines made by an iteration or a call: Fatal 045 past the limit,
+  // on the line that makes them (`maker`, else the current line).
+  void countProducedLines(size_t count, LineBuffer *maker);
   // Replaces the range by the lines; no lines leave one holding only a
   // line end, made like `model` with depth + 1.
   void replaceByLines(const Range &range, std::vector<LineBuffer *> lines, const LineBuffer &model,
                       bool keepComment);
+  // The same while a fatal message leaves a loop or a call, when a list file
+  // is made: the lines made so far, with the messages recorded on them,
+  // stay in the text for it.
+  void replaceAfterFatal(const Range &range, std::vector<LineBuffer *> lines,
+                         const LineBuffer &model, bool keepComment);
   TokenVector expandTokens(const TokenVector &tokens) { return lineHead_.expandTokens(tokens); }
   int64_t evaluate(const TokenVector &tokens) { return lineHead_.evaluate(tokens); }
 
@@ -235,6 +252,7 @@ private:
   MacroLineHeadExpander lineHead_;
   // Where the trigger of the directive being executed stands.
   Position directivePosition_;
+  PassWork &work_;
   bool nested_;
   LineSink *finished_ = nullptr;
   // The runBlock() calls in progress: 1 on the top level outside groups.

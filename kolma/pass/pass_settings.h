@@ -2,12 +2,24 @@
 // run from its options and passed down, so that no pass reads the options.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/codes.h"
 
 namespace kolma {
+
+// The most work one run of the '?' pass may do, whatever the source: loop
+// iterations in total (the nesting limit bounds only those open at once, so
+// three nested loops of 21,845 would be 10^13) and lines made by loop
+// iterations and macro calls in total. A real source stays far below both:
+// 10^7 lines are fifteen times the most source lines a run may read and
+// hundreds of megabytes of output. The lines bound the memory (about 1 GB
+// at the limit), the iterations the time of loops that make no lines
+// (some tens of seconds at the limit). Options raise them.
+inline constexpr int64_t kDefaultIterationLimit = 100'000'000;
+inline constexpr int64_t kDefaultProducedLineLimit = 10'000'000;
 
 struct PassSettings {
   // One history edit per macro call (true), or one per rescanning level for
@@ -28,6 +40,9 @@ struct PassSettings {
   std::string cpuEnvironmentName;
   // --disable-macro-expand: the macro processor starts restricted.
   bool restrictedMacros = false;
+  // --limit-iterations and --limit-lines.
+  int64_t iterationLimit = kDefaultIterationLimit;
+  int64_t producedLineLimit = kDefaultProducedLineLimit;
 };
 
 } // namespace kolma

@@ -42,13 +42,10 @@ void PreprocessExpander::expandReplacement(Symbol *symbol, TokenVector tokens) {
 // filling the memory.
 void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescans) {
   input_ = rescans.empty() ? &base : &rescans.top();
-  uint64_t outputLength = 0;
+  LineLengthCount outputLength;
   const auto count = [&](std::size_t from) {
     for (std::size_t i = from; i < output_.size(); ++i)
-      if (!output_[i]->is(TokenKind::Newline))
-        outputLength += output_[i]->length();
-    if (outputLength > static_cast<uint64_t>(kMaxLineLength))
-      raiseFatal(MessageId::LineTooLong);
+      outputLength.add(output_[i]);
   };
   for (;;) {
     const Token *token = next();
@@ -149,8 +146,8 @@ void Preprocessor::expandCall(Symbol *symbol) {
 
 void Preprocessor::replaceCallInRescan(Symbol *symbol, TokenVector replacement) {
   replaceCallByExpansion(symbol, std::move(replacement));
-  if (LineBuffer *line = input_->currentLine(); line != nullptr && line->length() > kMaxLineLength)
-    raiseFatal(MessageId::LineTooLong);
+  if (LineBuffer *line = input_->currentLine())
+    checkLineLength(static_cast<uint64_t>(line->length()));
 }
 
 void Preprocessor::replaceCallByExpansion(Symbol *symbol, TokenVector replacement) {
@@ -249,8 +246,7 @@ public:
     // that diagnostics name, and the line-length limit holds for it.
     if (LineBuffer *line = reader_->currentLine()) {
       messageManager().setCurrentLine(line);
-      if (line->length() > kMaxLineLength)
-        raiseFatal(MessageId::LineTooLong);
+      checkLineLength(static_cast<uint64_t>(line->length()));
     }
   }
 

@@ -56,8 +56,8 @@ Symbol *Preprocessor::processLines() {
   startLine(input_->currentLine());
   const Token *first = next();
   while (first != nullptr) {
-    if (currentLine_ != nullptr && currentLine_->length() > kMaxLineLength)
-      raiseFatal(MessageId::LineTooLong);
+    if (currentLine_ != nullptr)
+      checkLineLength(static_cast<uint64_t>(currentLine_->length()));
     const Recognition line = recogniseDirective(first);
     if (line.kind == LineKind::EndOfInput)
       return nullptr;

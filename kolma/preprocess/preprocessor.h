@@ -41,7 +41,6 @@ class Text;
 enum class PreprocessorWord : int32_t;
 
 // Limits of the preprocessor.
-inline constexpr int32_t kMaxLineLength = kLineLengthLimit;
 inline constexpr int32_t kMaxSourceLines = 655360;
 inline constexpr int32_t kMaxConditionalDepth = 63;
 inline constexpr int32_t kMaxIncludeDepth = 255;

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
+#include "text/line.h"
 #include "text/token_stream.h"
 
 namespace kolma {
@@ -50,9 +51,19 @@ void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &argu
   // trigger waits in `pending_` for what follows it. The output is the
   // result itself, appended to in place.
   output_.swap(result);
+  // Every line of the result is checked against the line-length limit as
+  // it grows: a body line naming a long argument many times would
+  // otherwise be held whole in memory before the line builder refuses it.
+  LineLengthCount lineLength;
+  size_t counted = output_.size();
+  const auto count = [&] {
+    for (; counted < output_.size(); ++counted)
+      lineLength.addOrRestart(output_[counted]);
+  };
   for (const Token *token = source_->next(); token != nullptr; token = source_->next()) {
     if (token != trigger_) {
       output_.push_back(token);
+      count();
       continue;
     }
     pending_.assign(1, token);
@@ -80,8 +91,10 @@ void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &argu
     } else {
       symbol->getTokens(output_);
     }
+    count();
   }
   flush();
+  count();
   output_.swap(result);
 }
 

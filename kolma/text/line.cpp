@@ -655,25 +655,18 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
         lines[i]->setSourceLength(computeSourceLength(*lines[i]));
     messageManager().setCurrentLine(savedLine);
   };
-  uint64_t lineLength = 0; // characters of the current line, line end aside
+  LineLengthCount lineLength; // the current line, refused once too long
   try {
     while (const Token *token = stream_.next()) {
       last = token;
       lineTaken = true;
-      if (!token->is(TokenKind::Newline)) {
-        // A line past the limit is not read on: it would only end the run
-        // later, after its whole length had been held in memory.
-        lineLength += token->length();
-        if (lineLength > static_cast<uint64_t>(kLineLengthLimit))
-          raiseFatal(MessageId::LineTooLong);
-      }
+      lineLength.addOrRestart(token);
       switch (token->kind()) {
       case TokenKind::Newline:
         scratch_.push_back(token);
         finishLine(line, lines);
         line = startLine();
         lineTaken = false;
-        lineLength = 0;
         break;
       case TokenKind::SemicolonComment:
         line->setEndComment(token);

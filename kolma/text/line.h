@@ -237,6 +237,42 @@ void clearLines();
 // as it is read or made.
 inline constexpr int32_t kLineLengthLimit = 65536;
 
+// The one check of that limit: Fatal 040 when a line of `length`
+// characters is too long. Both passes and the line builder use it.
+inline void checkLineLength(uint64_t length) {
+  if (length > static_cast<uint64_t>(kLineLengthLimit))
+    raiseFatal(MessageId::LineTooLong);
+}
+
+// The length of a line being made, counted as its tokens are added, so that
+// a line past the limit is refused at once instead of after its whole length
+// has been held in memory (a replacement that doubles at every level). add()
+// does not count line ends (a part of one line); addOrRestart() begins the
+// next line at a line end (tokens of several lines).
+class LineLengthCount {
+public:
+  void add(const Token *token) {
+    if (!token->is(TokenKind::Newline)) {
+      length_ += token->length();
+      checkLineLength(length_);
+    }
+  }
+  void addOrRestart(const Token *token) {
+    if (token->is(TokenKind::Newline))
+      length_ = 0;
+    else
+      add(token);
+  }
+  template <typename Tokens> void addAll(const Tokens &tokens) {
+    for (const Token *token : tokens)
+      add(token);
+  }
+  uint64_t length() const { return length_; }
+
+private:
+  uint64_t length_ = 0;
+};
+
 // Splits a token stream into lines. A line that passes kLineLengthLimit
 // raises Fatal 040 at once.
 class LineBuilder {

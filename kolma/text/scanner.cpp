@@ -136,8 +136,9 @@ const Token *TokenScanner::next() {
 // block of the line-length limit: a line of gigabytes without a line end is
 // refused while it is read.
 int TokenScanner::readCharSlow() {
-  if (text_.size() > lineStartInText_ + static_cast<size_t>(kLineLengthLimit))
-    raiseFatal(MessageId::LineTooLong);
+  // A line end given back leaves the text shorter than its recorded start.
+  if (text_.size() > lineStartInText_)
+    checkLineLength(text_.size() - lineStartInText_);
   if (pendingSize_ != 0) {
     const int c = static_cast<unsigned char>(pending_[0]);
     text_.append(pending_, pendingSize_);

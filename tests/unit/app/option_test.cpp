@@ -30,7 +30,7 @@ Parsed parse(const Words &words) {
 
 std::set<int32_t> givenIds(const Options &options) {
   std::set<int32_t> ids;
-  for (int32_t id = 0; id <= 35; ++id)
+  for (int32_t id = 0; id <= kLastOptionId; ++id)
     if (options.isSet(id))
       ids.insert(id);
   return ids;
@@ -66,7 +66,9 @@ TEST(OptionTables, RowsInMatchingOrder) {
                                                       "--file-prefix-map",
                                                       "--dependencies",
                                                       "--dependency-target",
-                                                      "--diagnostics-color"}));
+                                                      "--diagnostics-color",
+                                                      "--limit-iterations",
+                                                      "--limit-lines"}));
   int32_t id = 1;
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
     for (const OptionSpec &spec : table)
@@ -114,6 +116,8 @@ TEST_F(AppTest, EveryOptionIsRecognised) {
       {{"--new-regname-notation"}, {33}},
       {{"--symbol=V=1"}, {34}},
       {{"--no-identifier-limit"}, {35}},
+      {{"--limit-iterations=5"}, {43}},
+      {{"--limit-lines=5"}, {44}},
       {{"a.s"}, {0}},
       {{"--", "-a.s"}, {0}},
   };
@@ -566,15 +570,17 @@ TEST_F(AppTest, OptionFileNamedTwiceOrNamingItself) {
   }
 }
 
-// Many option files: each is checked against the others once.
-TEST_F(AppTest, ManyOptionFilesChain) {
+// Many option files: each is checked against the others once. They are
+// named by one file (a chain as long would pass the nesting limit).
+TEST_F(AppTest, ManyOptionFilesNamedByOne) {
   test::ScratchDirectory scratch;
   const int count = 300;
-  for (int i = 0; i < count; ++i) {
-    const std::string next =
-        i + 1 < count ? "-f " + scratch.file(std::to_string(i + 1) + ".opt") : "a.s";
-    scratch.write(std::to_string(i) + ".opt", "-DS" + std::to_string(i) + " " + next);
+  std::string first = "-DS0 a.s";
+  for (int i = 1; i < count; ++i) {
+    scratch.write(std::to_string(i) + ".opt", "-DS" + std::to_string(i));
+    first += " -f " + scratch.file(std::to_string(i) + ".opt");
   }
+  scratch.write("0.opt", first);
   Options o;
   o.parse({"-f", scratch.file("0.opt")});
   EXPECT_EQ(o.defineLines().size(), static_cast<size_t>(count));

@@ -60,10 +60,12 @@ TEST(Catalogue, EveryRowHasTheExactFormat) {
 
 TEST(Catalogue, KindRangesByIndex) {
   for (int32_t i = 0; i < kCatalogueSize; ++i) {
+    // Rows added after the internal error (100 on) are fatal limits.
     MessageKind expected = i <= 34   ? MessageKind::Fatal
                            : i <= 86 ? MessageKind::Error
                            : i <= 98 ? MessageKind::Warning
-                                     : MessageKind::Internal;
+                           : i == 99 ? MessageKind::Internal
+                                     : MessageKind::Fatal;
     EXPECT_EQ(catalogueEntry(i).kind, expected) << i;
   }
 }
@@ -96,6 +98,8 @@ TEST_F(MessagesTest, PrintedTextsOfSampleRows) {
       {MessageId::UserMessage, "said %s", "", "KOLMA-Warning-701 : said %s\n"},
       {MessageId::InternalError, "text", "7",
        "KOLMA-Internal-900 : Internal error at (text : 7)\n"},
+      {MessageId::TooManyNestedOptionFiles, "", "",
+       "KOLMA-Fatal-022 : Too many nested option files\n"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(makeByIndex(static_cast<int32_t>(c.id), c.first, c.second)->text(), c.expected);

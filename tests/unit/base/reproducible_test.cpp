@@ -43,6 +43,37 @@ TEST_F(ReproducibleTest, TextsHaveEveryMappedPrefixRewrittenWhereverItStands) {
   EXPECT_EQ(outputPathsInText("/b"), "/x");
 }
 
+// The first mapping given wins even where a later one matches more of the
+// path; a prefix given again changes nothing. An empty prefix (only
+// possible from code) matches every path but no place of a text.
+TEST_F(ReproducibleTest, AnEarlierShorterPrefixWinsOverALaterLongerOne) {
+  addFilePrefixMapping("/a", "A");
+  addFilePrefixMapping("/a/b", "B");
+  addFilePrefixMapping("/a", "again");
+  EXPECT_EQ(outputPath("/a/b/c"), "A/b/c");
+  EXPECT_EQ(outputPath("/x/a/b"), "/x/a/b");
+  EXPECT_EQ(outputPathsInText("-I/a/b/c /a"), "-IA/b/c A");
+  addFilePrefixMapping("", "/root");
+  EXPECT_EQ(outputPath("/x/a"), "/root/x/a");
+  EXPECT_EQ(outputPath("/a"), "A");
+  EXPECT_EQ(outputPathsInText("/x"), "/x");
+}
+
+// Thousands of mappings, each applied where its prefix stands.
+TEST_F(ReproducibleTest, ManyMappingsEachApplyWhereTheirPrefixStands) {
+  constexpr int kCount = 20000;
+  std::string text;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string index = std::to_string(i);
+    addFilePrefixMapping("/dir" + index + "/", "/m" + index + "/");
+    text += "/dir" + index + "/f ";
+  }
+  const std::string mapped = outputPathsInText(text);
+  EXPECT_EQ(mapped.substr(0, 18), "/m0/f /m1/f /m2/f ");
+  EXPECT_TRUE(mapped.ends_with(" /m19998/f /m19999/f ")) << mapped.substr(mapped.size() - 40);
+  EXPECT_EQ(outputPath("/dir12345/x"), "/m12345/x");
+}
+
 TEST_F(ReproducibleTest, MappingValuesSplitAtTheFirstEquals) {
   struct Case {
     std::string value;
