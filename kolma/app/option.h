@@ -118,6 +118,11 @@ public:
   // --dependencies and --dependency-target (empty when not given).
   const std::string &dependencyFileName() const { return dependencyFileName_; }
   const std::string &dependencyTarget() const { return dependencyTarget_; }
+  // Whether the source is standard input ("-" or /dev/stdin).
+  bool sourceIsStandardInput() const;
+  // Whether an output (processed source, list, error or dependency file)
+  // goes to standard output.
+  bool writesStandardOutput() const;
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;
