@@ -32,6 +32,8 @@ namespace {
 // Module name of the internal errors raised here.
 constexpr std::string_view kModule = "kolma";
 constexpr size_t kReserveSize = 65536;
+// The name of the main source read from standard input.
+constexpr const char *kStandardInputName = "<stdin>";
 
 std::unique_ptr<Application> applicationInstance;
 
@@ -63,11 +65,15 @@ int32_t Application::run(const std::vector<std::string> &args) {
                                            args.end());
   if (arguments.empty()) {
     printBanner();
-    std::cout << kUsageLine << std::endl;
+    std::cout << kUsageLine << "\n";
+  } else if (runUnderHandlers([&] { return process(arguments); })) {
+    finish();
     return manager.exitStatus();
   }
-  if (runUnderHandlers([&] { return process(arguments); }))
-    finish();
+  // Only a failure of standard output is printed here: the version banner
+  // leaves the option warnings unprinted.
+  if (const Message *failure = checkStandardOutput())
+    std::cerr << failure->text() << std::flush;
   return manager.exitStatus();
 }
 
@@ -158,18 +164,30 @@ void Application::openListFile() {
 
 // The option prologue (line number 0) goes first, then the lines of the
 // file; the file's physical line count is kept for the line limit.
+//
+// Standard input ("-" or /dev/stdin) is shown as "<stdin>" in messages and
+// debug directives, as C compilers show it; it has no folder, so quoted
+// includes are searched from the working directory. It is no dependency.
 void Application::readSource() {
   const Options &given = options();
-  const std::string &name = given.sourceFileName();
+  const bool standardInput = given.sourceIsStandardInput();
+  const std::string name = standardInput ? kStandardInputName : given.sourceFileName();
   FileSource input;
   // A regular file or a pipe (standard input, a process substitution); a
   // device such as /dev/zero would be read without end.
-  if (!platform::isReadableRegularFileOrPipe(name) || !input.open(name))
-    raiseFileFatal(MessageId::CannotOpenInputFile, name, platform::readFailureReason(name));
-  filesRead().addSourceFile(name);
-  sourcePath_ = platform::fullPath(name);
+  const bool readable = standardInput ? platform::isStandardInputReadable()
+                                      : platform::isReadableRegularFileOrPipe(name);
+  if (!readable || !input.open(standardInput ? "/dev/stdin" : name))
+    raiseFileFatal(MessageId::CannotOpenInputFile, given.sourceFileName(),
+                   standardInput ? std::string() : platform::readFailureReason(name));
   SourceFile *file = SourceFile::create(name, 0);
-  file->setPath(sourcePath_);
+  if (standardInput) {
+    filesRead().addStandardInput();
+  } else {
+    filesRead().addSourceFile(name);
+    sourcePath_ = platform::fullPath(name);
+    file->setPath(sourcePath_);
+  }
   text_->setMainFile(file);
   StringSource prologue(given.prologue());
   TextScanner prologueScanner(prologue, given.characterCode());
@@ -262,7 +280,9 @@ void Application::writeDependencies() {
     rule += makeName(outputPath(file));
   }
   rule += '\n';
-  for (size_t i = 1; i < files.size(); ++i) {
+  // Standard input is not among the files: the includes start at once.
+  const size_t firstInclude = options().sourceIsStandardInput() ? 0 : 1;
+  for (size_t i = firstInclude; i < files.size(); ++i) {
     rule += makeName(outputPath(files[i]));
     rule += ":\n";
   }
@@ -312,8 +332,8 @@ bool isDependencyRules(std::string_view text) {
 // include the run never reached, say) leaves that file alone.
 void Application::removeStaleDependencies() {
   const std::string &dependencyFile = dependencyFile_;
-  if (dependencyFile.empty() || dependencyWritten_ || filesRead().contains(dependencyFile) ||
-      !platform::isReadableRegularFile(dependencyFile))
+  if (dependencyFile.empty() || dependencyWritten_ || namesStandardOutput(dependencyFile) ||
+      filesRead().contains(dependencyFile) || !platform::isReadableRegularFile(dependencyFile))
     return;
   constexpr size_t kLargestRules = size_t{64} << 20;
   const std::optional<std::string> old = platform::readTextFile(dependencyFile, kLargestRules);
@@ -331,6 +351,7 @@ void Application::finish() {
   listWriter_.appendMessageText(manager.takeUnattachedText());
   if (listWriter_.enabled())
     writeList();
+  checkStandardOutput();
   chooseStandardErrorForm();
   manager.printAll();
   manager.closeErrorFile();
@@ -379,6 +400,17 @@ void Application::writeList() {
   });
 }
 
+// Standard output is written through a buffer: its last bytes go out here,
+// and a failure at any time (a full device, a closed pipe) is a fatal
+// message like that of any other output.
+const Message *Application::checkStandardOutput() {
+  if (std::cout.flush())
+    return nullptr;
+  Message *failure = makeFatal(MessageId::CannotOpenOutputFile, "<stdout>");
+  messageManager().record(failure);
+  return failure;
+}
+
 bool Application::failed() const { return messageManager().exitStatus() != ExitOk; }
 
 Application &application() {
@@ -402,7 +434,12 @@ void exitCleanUp() {
   filesRead().clear();
 }
 
-void printBanner() { std::cout << kBannerTitle << "\n" << kBannerNotice << "\n\n" << std::flush; }
+// When an output goes to standard output, the banner goes to standard error:
+// standard output then carries nothing but that output.
+void printBanner() {
+  std::ostream &out = options().writesStandardOutput() ? std::cerr : std::cout;
+  out << kBannerTitle << "\n" << kBannerNotice << "\n\n" << std::flush;
+}
 
 bool runUnderHandlers(const std::function<bool()> &steps) {
   MessageManager &manager = messageManager();

@@ -14,6 +14,7 @@
 
 namespace kolma {
 
+class Message;
 class Text;
 
 enum ExitStatus : int32_t { ExitOk = 0, ExitError = 2, ExitFatal = 3, ExitInternal = 4 };
@@ -54,6 +55,9 @@ private:
   void chooseStandardErrorForm();
   static bool colourDiagnostics();
   void writeList();
+  // Flushes standard output; a failure is recorded as a fatal message,
+  // which is returned (none when standard output is fine).
+  const Message *checkStandardOutput();
   // The error test applied between steps: anything worse than a warning.
   bool failed() const;
 

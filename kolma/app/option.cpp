@@ -260,21 +260,26 @@ void checkFileNameLength(std::string_view option, const std::string &value) {
     raiseFatal(MessageId::FileNameTooLong, std::string(option));
 }
 
-// The file-name check: the option file names, then the source, output, list
-// and error names, compared pairwise; the first pair that names the same
-// file raises Fatal 010. Two names are the same when they are equal or
-// resolve to the same existing file. The option file names seen by an
-// earlier check are kept in a map, so that every check costs work in
-// proportion to the names added since.
+// The file-name check: the option file names, then the source, output, list,
+// error and dependency names, compared pairwise; the first pair that names
+// the same file raises Fatal 010. Names are compared as files (fileKey):
+// "x.asm", "./x.asm", "sub/../x.asm" and a link to it are one file whether
+// or not it exists yet. The option file names seen by an earlier check are
+// kept in a map, so that every check costs work in proportion to the names
+// added since.
 class FileNameCheck {
 public:
-  void check(const std::vector<std::string> &optionFiles,
-             std::initializer_list<const std::string *> others) {
-    std::vector<const std::string *> fresh;
+  struct Name {
+    const std::string *name;
+    FileRole role;
+  };
+
+  void check(const std::vector<std::string> &optionFiles, std::initializer_list<Name> others) {
+    std::vector<Name> fresh;
     for (size_t i = checked_; i < optionFiles.size(); ++i)
-      fresh.push_back(&optionFiles[i]);
-    for (const std::string *name : others)
-      if (!name->empty())
+      fresh.push_back({&optionFiles[i], FileRole::File});
+    for (const Name &name : others)
+      if (!name.name->empty())
         fresh.push_back(name);
 
     // For every fresh name, the earliest name before it that is the same;
@@ -284,7 +289,7 @@ public:
     const std::string *foundName = nullptr;
     for (size_t i = 0; i < fresh.size(); ++i) {
       const size_t index = checked_ + i;
-      std::string key = identityKey(*fresh[i]);
+      std::string key = fileKey(*fresh[i].name, fresh[i].role);
       std::optional<size_t> earlier;
       if (auto known = known_.find(key); known != known_.end())
         earlier = known->second;
@@ -294,28 +299,17 @@ public:
         firstFresh.emplace(std::move(key), index);
       if (earlier && (!found || std::pair(*earlier, index) < *found)) {
         found = std::pair(*earlier, index);
-        foundName = fresh[i];
+        foundName = fresh[i].name;
       }
     }
     if (found)
       raiseFatal(MessageId::SameFileNameTwice, *foundName);
 
     for (; checked_ < optionFiles.size(); ++checked_)
-      known_.emplace(identityKey(optionFiles[checked_]), checked_);
+      known_.emplace(fileKey(optionFiles[checked_], FileRole::File), checked_);
   }
 
 private:
-  static std::string identityKey(const std::string &name) {
-    std::string key;
-    if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(name)) {
-      key.append("#").append(std::to_string(id->device)).append(":");
-      key.append(std::to_string(id->inode));
-    } else {
-      key.append("=").append(name);
-    }
-    return key;
-  }
-
   std::unordered_map<std::string, size_t> known_;
   size_t checked_ = 0;
 };
@@ -365,7 +359,7 @@ void OptionParser::parseWords(const std::vector<std::string> &words) {
       apply(OptSource, {}, words[at]);
     } else if (word.starts_with("--")) {
       parseLong(word);
-    } else if (word.starts_with("-")) {
+    } else if (word.starts_with("-") && word != "-") {
       at = parseShort(words, at);
     } else {
       apply(OptSource, {}, word);
@@ -415,7 +409,7 @@ size_t OptionParser::parseShort(const std::vector<std::string> &words, size_t at
 }
 
 // The value of a short option given as the next word; "--" before it lets
-// the value start with "-".
+// the value start with "-". A lone "-" (a standard stream) is a value.
 size_t OptionParser::separateValue(const std::vector<std::string> &words, size_t at,
                                    std::string_view option) {
   size_t next = at + 1;
@@ -426,7 +420,7 @@ size_t OptionParser::separateValue(const std::vector<std::string> &words, size_t
     if (++next == words.size())
       raiseFatal(MessageId::OptionParameterMissing, std::string(option));
     options_.appendRuntimeText(words[next]);
-  } else if (words[next].starts_with("-")) {
+  } else if (words[next].starts_with("-") && words[next] != "-") {
     raiseFatal(MessageId::OptionParameterMissing, std::string(option));
   }
   return next;
@@ -617,11 +611,19 @@ void OptionParser::readOptionFile(const std::string &name) {
 
 void OptionParser::finish() {
   Options &o = options_;
-  if (o.isSet(OptSource)) {
+  const bool list = o.isSet(OptList) || o.isSet(OptListLong);
+  if (o.sourceIsStandardInput()) {
+    // Standard input has no stem: the processed source goes to standard
+    // output, and a list file needs a name.
+    if (!o.isSet(OptOutput))
+      o.outputFileName_ = "-";
+    if (list && o.listFileName_.empty())
+      raiseFatal(MessageId::OptionFileNameMissing, o.isSet(OptList) ? "-l" : "--list");
+  } else if (o.isSet(OptSource)) {
     const FileNameParts parts = splitFileName(o.sourceFileName_);
     if (!o.isSet(OptOutput))
       o.outputFileName_ = parts.stem + (parts.extension == "asm" ? ".eas" : ".asm");
-    if ((o.isSet(OptList) || o.isSet(OptListLong)) && o.listFileName_.empty())
+    if (list && o.listFileName_.empty())
       o.listFileName_ = parts.stem + ".med";
   }
   if (o.sourceFileName_.size() > kMaxFileNameLength)
@@ -632,9 +634,11 @@ void OptionParser::finish() {
 }
 
 void OptionParser::checkFileNames() {
-  fileNames_.check(options_.optionFileNames_,
-                   {&options_.sourceFileName_, &options_.outputFileName_, &options_.listFileName_,
-                    &options_.errorFileName_, &options_.dependencyFileName_});
+  fileNames_.check(options_.optionFileNames_, {{&options_.sourceFileName_, FileRole::Source},
+                                               {&options_.outputFileName_, FileRole::Output},
+                                               {&options_.listFileName_, FileRole::Output},
+                                               {&options_.errorFileName_, FileRole::Output},
+                                               {&options_.dependencyFileName_, FileRole::Output}});
 }
 
 std::span<const OptionSpec> shortOptionTable() { return kShortOptions; }
@@ -756,6 +760,18 @@ Options &options() {
 }
 
 void destroyOptions() { optionsInstance.reset(); }
+
+bool Options::sourceIsStandardInput() const {
+  return isSet(OptSource) && namesStandardInput(sourceFileName_);
+}
+
+bool Options::writesStandardOutput() const {
+  for (const std::string *name :
+       {&outputFileName_, &listFileName_, &errorFileName_, &dependencyFileName_})
+    if (namesStandardOutput(*name))
+      return true;
+  return false;
+}
 
 PassSettings Options::passSettings() const {
   PassSettings settings;

@@ -132,6 +132,11 @@ public:
   // --limit-iterations and --limit-lines (the defaults when not given).
   int64_t iterationLimit() const { return iterationLimit_; }
   int64_t producedLineLimit() const { return producedLineLimit_; }
+  // Whether the source is standard input ("-" or /dev/stdin).
+  bool sourceIsStandardInput() const;
+  // Whether an output (processed source, list, error or dependency file)
+  // goes to standard output.
+  bool writesStandardOutput() const;
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;

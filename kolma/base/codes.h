@@ -19,8 +19,4 @@ enum BaseCode : int32_t { BaseOctal = 0, BaseDecimal = 1, BaseHexadecimal = 2 };
 // File names longer than this are refused before a file is opened.
 inline constexpr size_t kMaxOpenedNameLength = 259;
 
-// The name an output file is written under until it is complete and
-// renamed to its final name, so that no reader ever sees half a file.
-inline std::string partFileName(const std::string &name) { return name + ".part"; }
-
 } // namespace kolma

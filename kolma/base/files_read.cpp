@@ -8,42 +8,53 @@ namespace kolma {
 
 namespace {
 
-std::optional<std::string> identityKey(const std::string &name) {
-  const std::optional<platform::FileIdentity> id = platform::fileIdentity(name);
-  if (!id)
-    return std::nullopt;
-  return std::to_string(id->device) + ":" + std::to_string(id->inode);
+std::string identityKey(const platform::FileIdentity &id) {
+  return "#" + std::to_string(id.device) + ":" + std::to_string(id.inode);
+}
+
+std::string standardStreamKey(int stream) {
+  if (const std::optional<platform::FileIdentity> id = platform::standardStreamFileIdentity(stream))
+    return identityKey(*id);
+  return stream == 0 ? "<stdin>" : "<stdout>";
 }
 
 } // namespace
 
-bool FilesRead::add(const std::string &name) {
-  const std::optional<std::string> identity = identityKey(name);
-  if (identity && identities_.count(*identity) != 0)
-    return false;
-  bool fresh = paths_.insert(platform::normalizedPath(name)).second;
-  if (identity)
-    fresh = identities_.insert(*identity).second;
-  return fresh;
+bool namesStandardInput(std::string_view name) { return name == "-" || name == "/dev/stdin"; }
+
+bool namesStandardOutput(std::string_view name) { return name == "-" || name == "/dev/stdout"; }
+
+std::string fileKey(const std::string &name, FileRole role) {
+  if (role == FileRole::Source && namesStandardInput(name))
+    return standardStreamKey(0);
+  if (role == FileRole::Output && namesStandardOutput(name))
+    return standardStreamKey(platform::kStandardOutput);
+  if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(name))
+    return identityKey(*id);
+  return "=" + platform::resolvedPath(platform::followLinks(name));
 }
 
 void FilesRead::addSourceFile(const std::string &name) {
-  if (add(name))
+  if (keys_.insert(fileKey(name, FileRole::File)).second)
     sourceFiles_.push_back(name);
 }
 
-void FilesRead::addOptionFile(const std::string &name) { add(name); }
+void FilesRead::addStandardInput() {
+  if (const std::optional<platform::FileIdentity> id = platform::standardStreamFileIdentity(0))
+    keys_.insert(identityKey(*id));
+}
+
+void FilesRead::addOptionFile(const std::string &name) {
+  keys_.insert(fileKey(name, FileRole::File));
+}
 
 bool FilesRead::contains(const std::string &name) const {
-  if (const std::optional<std::string> identity = identityKey(name))
-    return identities_.count(*identity) != 0;
-  return paths_.count(platform::normalizedPath(name)) != 0;
+  return keys_.count(fileKey(name, FileRole::Output)) != 0;
 }
 
 void FilesRead::clear() {
   sourceFiles_.clear();
-  identities_.clear();
-  paths_.clear();
+  keys_.clear();
 }
 
 FilesRead &filesRead() {

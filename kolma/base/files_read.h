@@ -2,38 +2,56 @@
 // files (in the order they were first opened, each once) and the option
 // files. Outputs use it to refuse to replace an input; a list of the run's
 // dependencies can be made from sourceFiles().
+//
+// Files are compared as files, by one key per name (fileKey): the device
+// and inode of a file that exists, else the resolved path of its folder
+// plus its last name. "-" names a standard stream: standard input as a
+// source, standard output as an output.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 namespace kolma {
 
+// Whether a source name means standard input ("-", or /dev/stdin).
+bool namesStandardInput(std::string_view name);
+// Whether an output name means standard output ("-", or /dev/stdout).
+bool namesStandardOutput(std::string_view name);
+
+// How a name is read when it is compared: a file name as it is, a source
+// name or an output name (where "-" is a standard stream).
+enum class FileRole { File, Source, Output };
+
+// The key that two names share exactly when they designate the same file:
+// "#device:inode" for an existing file (links followed), else "=" and the
+// resolved path (links followed, folder resolved). A standard stream that
+// is a regular file has that file's key, else its own fixed key.
+std::string fileKey(const std::string &name, FileRole role);
+
 class FilesRead {
 public:
   // A source or include file, recorded under the name it was opened by; a
-  // file already recorded (same device and inode, else same normalized
-  // path) is not recorded again.
+  // file already recorded (same key) is not recorded again.
   void addSourceFile(const std::string &name);
+  // The main source read from standard input: compared with the outputs
+  // (when it is a regular file), never listed among the source files.
+  void addStandardInput();
   // An option file (-f): only compared with outputs, never a dependency.
   void addOptionFile(const std::string &name);
 
   // The source and include files, in first-opened order, each once.
   const std::vector<std::string> &sourceFiles() const { return sourceFiles_; }
-  // Whether `name` is the same file as any recorded file: same device and
-  // inode when both exist, else the same normalized path.
+  // Whether the output `name` is the same file as any recorded file.
   bool contains(const std::string &name) const;
 
   void clear();
 
 private:
-  // Adds the file's keys; false when it was recorded already.
-  bool add(const std::string &name);
-
   std::vector<std::string> sourceFiles_;
-  std::unordered_set<std::string> identities_; // "device:inode"
-  std::unordered_set<std::string> paths_;      // normalized paths
+  std::unordered_set<std::string> keys_;
 };
 
 // The one record of the run.

@@ -1,8 +1,10 @@
 #include "base/output_file.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <optional>
+#include <streambuf>
 #include <string_view>
+#include <utility>
 
 #include "base/codes.h"
 #include "base/error.h"
@@ -15,6 +17,9 @@ namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
 
+// Permission bits of a new file, before the umask.
+constexpr uint32_t kNewFileMode = 0666;
+
 // Names under these folders are system objects, never replaced by a rename:
 // /dev/stdout leads through /proc to whatever standard output is, which may
 // be a regular file that the shell holds open.
@@ -22,40 +27,207 @@ bool isSystemName(std::string_view name) {
   return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0;
 }
 
+std::string folderOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 } // namespace
 
-OutputFile::OutputFile() : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
-  out_.rdbuf()->pubsetbuf(buffer_.get(), kBufferSize);
-}
+// The bytes of one output on their way to its descriptor: gathered in a
+// large buffer and written out when it is full and at the end.
+class OutputFile::Buffer final : public std::streambuf {
+public:
+  enum class Mode { Temporary, InPlace, StandardOutput };
+
+  Buffer(int fd, Mode mode, std::string target, std::string temporary)
+      : fd_(fd), mode_(mode), target_(std::move(target)), temporary_(std::move(temporary)),
+        bytes_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+    setp(bytes_.get(), bytes_.get() + kBufferSize);
+  }
+  ~Buffer() override { discard(); }
+  Buffer(const Buffer &) = delete;
+  Buffer &operator=(const Buffer &) = delete;
+
+  // Writes what is buffered, closes the descriptor and gives the file its
+  // final name.
+  Commit finish() {
+    writeBuffered();
+    bool written = !failed_;
+    if (mode_ != Mode::StandardOutput) {
+      const bool closed = platform::closeFile(std::exchange(fd_, -1));
+      if (!closed && written)
+        noteError();
+      written = closed && written;
+    } else
+      fd_ = -1;
+    if (mode_ != Mode::Temporary) {
+      if (refused_)
+        return Commit::SameAsInput;
+      return written ? Commit::Written : Commit::WriteFailed;
+    }
+    Commit result = Commit::Written;
+    if (!written)
+      result = Commit::WriteFailed;
+    else if (filesRead().contains(target_))
+      result = Commit::SameAsInput;
+    else if (!platform::renameTemporaryFile(temporary_, target_)) {
+      noteError();
+      result = Commit::WriteFailed;
+    }
+    if (result != Commit::Written)
+      platform::removeTemporaryFile(temporary_);
+    temporary_.clear();
+    return result;
+  }
+
+  // The system's error number of the first failed write, close or rename
+  // (0 when none was seen).
+  int error() const { return error_; }
+
+  // Drops the output: closes the descriptor and removes the temporary file.
+  void discard() {
+    if (fd_ < 0)
+      return;
+    if (mode_ != Mode::StandardOutput)
+      platform::closeFile(fd_);
+    fd_ = -1;
+    if (mode_ == Mode::Temporary)
+      platform::removeTemporaryFile(temporary_);
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!writeBuffered())
+      return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char *data, std::streamsize count) override {
+    const auto size = static_cast<size_t>(count);
+    if (size <= static_cast<size_t>(epptr() - pptr())) {
+      traits_type::copy(pptr(), data, size);
+      pbump(static_cast<int>(size));
+      return count;
+    }
+    if (!writeBuffered() || !writeOut(data, size))
+      return 0;
+    return count;
+  }
+
+  int sync() override { return writeBuffered() ? 0 : -1; }
+
+private:
+  void noteError() {
+    if (error_ == 0)
+      error_ = platform::lastSystemError();
+  }
+
+  bool writeBuffered() {
+    const auto size = static_cast<size_t>(pptr() - pbase());
+    setp(bytes_.get(), bytes_.get() + kBufferSize);
+    return writeOut(bytes_.get(), size);
+  }
+
+  // A regular file written in place is truncated when its first bytes go
+  // out, and not at all when it is a file the run read.
+  bool writeOut(const char *data, size_t size) {
+    if (failed_ || fd_ < 0)
+      return false;
+    if (!started_) {
+      started_ = true;
+      if (mode_ == Mode::InPlace && filesRead().contains(target_)) {
+        refused_ = true;
+        failed_ = true;
+        return false;
+      }
+      if (mode_ == Mode::InPlace && platform::isRegularFile(fd_) && !platform::truncateFile(fd_)) {
+        noteError();
+        failed_ = true;
+        return false;
+      }
+    }
+    if (size > 0 && !platform::writeFully(fd_, data, size)) {
+      noteError();
+      failed_ = true;
+    }
+    return !failed_;
+  }
+
+  int fd_;
+  Mode mode_;
+  std::string target_;    // the file replaced (links followed) or written
+  std::string temporary_; // the temporary file while it exists
+  std::unique_ptr<char[]> bytes_;
+  bool started_ = false; // the first bytes went out (even none at the end)
+  bool failed_ = false;
+  bool refused_ = false; // the file written in place is one the run read
+  int error_ = 0;
+};
+
+OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::writesInPlace(const std::string &name) {
-  return isSystemName(name) || platform::isExistingNonRegularFile(name);
+  return namesStandardOutput(name) || isSystemName(name) ||
+         platform::isExistingNonRegularFile(name);
 }
+
+bool OutputFile::isOpen() const { return buffer_ != nullptr; }
+
+std::ostream &OutputFile::stream() { return *stream_; }
 
 bool OutputFile::open(const std::string &name) {
   abandon();
   name_ = name;
   failureReason_.clear();
   platform::clearSystemError();
-  if (writesInPlace(name)) {
-    target_ = name;
-    part_.clear();
-    out_.open(name, std::ios::out | std::ios::binary);
+  using Mode = Buffer::Mode;
+  if (namesStandardOutput(name)) {
+    buffer_ = std::make_unique<Buffer>(platform::kStandardOutput, Mode::StandardOutput, name,
+                                       std::string());
+  } else if (writesInPlace(name)) {
+    const int fd = platform::openExistingFileForWriting(name);
+    if (fd >= 0)
+      buffer_ = std::make_unique<Buffer>(fd, Mode::InPlace, name, std::string());
   } else {
-    target_ = platform::followLinks(name);
-    part_ = partFileName(target_);
-    out_.open(part_, std::ios::out | std::ios::trunc | std::ios::binary);
+    const std::string target = platform::followLinks(name);
+    const std::optional<platform::FileStatus> old = platform::fileStatus(target);
+    const bool oldRegular = old && old->regular;
+    int fd = -1;
+    std::string temporary;
+    if (!oldRegular || old->links == 1) {
+      fd = platform::createTemporaryFile(folderOf(target), oldRegular ? old->mode : kNewFileMode,
+                                         temporary);
+      if (fd >= 0 && oldRegular && !platform::copyOwnerAndMode(fd, *old)) {
+        platform::closeFile(fd);
+        platform::removeTemporaryFile(temporary);
+        fd = -1;
+      }
+    }
+    if (fd >= 0) {
+      buffer_ = std::make_unique<Buffer>(fd, Mode::Temporary, target, std::move(temporary));
+    } else if (oldRegular) {
+      // A file of several links, or one in a folder that takes no new file.
+      fd = platform::openExistingFileForWriting(target);
+      if (fd >= 0)
+        buffer_ = std::make_unique<Buffer>(fd, Mode::InPlace, target, std::string());
+    }
   }
-  if (!out_.is_open())
-    noteFailure();
-  return out_.is_open();
-}
-
-void OutputFile::noteFailure() {
-  const int error = platform::lastSystemError();
-  failureReason_ = error != 0 ? platform::systemErrorText(error) : std::string();
+  if (!buffer_) {
+    const int error = platform::lastSystemError();
+    failureReason_ = error != 0 ? platform::systemErrorText(error) : std::string();
+    return false;
+  }
+  stream_ = std::make_unique<std::ostream>(buffer_.get());
+  return true;
 }
 
 void OutputFile::openOrRaise(const std::string &name, MessageId openFailed) {
@@ -66,43 +238,20 @@ void OutputFile::openOrRaise(const std::string &name, MessageId openFailed) {
 }
 
 OutputFile::Commit OutputFile::commit() {
-  if (!out_.is_open())
+  if (!buffer_)
     return Commit::WriteFailed;
-  // The stream keeps no error number: the one the failing write or close
-  // left is the reason.
-  platform::clearSystemError();
-  out_.flush();
-  const bool written = static_cast<bool>(out_);
-  if (!written)
-    noteFailure();
-  out_.close();
-  const bool closed = written && !out_.fail();
-  if (written && !closed)
-    noteFailure();
-  if (part_.empty())
-    return closed ? Commit::Written : Commit::WriteFailed;
-  Commit result = Commit::Written;
-  if (!closed) {
-    result = Commit::WriteFailed;
-  } else if (filesRead().contains(target_)) {
-    result = Commit::SameAsInput;
-  } else if (std::rename(part_.c_str(), target_.c_str()) != 0) {
-    noteFailure();
-    result = Commit::WriteFailed;
-  }
-  if (result != Commit::Written)
-    std::remove(part_.c_str());
-  part_.clear();
+  stream_->flush();
+  const Commit result = buffer_->finish();
+  if (result == Commit::WriteFailed && buffer_->error() != 0)
+    failureReason_ = platform::systemErrorText(buffer_->error());
+  stream_.reset();
+  buffer_.reset();
   return result;
 }
 
 void OutputFile::abandon() {
-  if (!out_.is_open())
-    return;
-  out_.close();
-  if (!part_.empty())
-    std::remove(part_.c_str());
-  part_.clear();
+  stream_.reset();
+  buffer_.reset(); // the buffer's destructor discards the file
 }
 
 void OutputFile::commitOrRaise(MessageId writeFailed) {

@@ -2,28 +2,37 @@
 //
 //   OutputFile out;
 //   if (!out.open(name))            // where the file is opened today
-//     raiseFatal(...);              // unwritable folder, name taken, ...
+//     raiseFatal(...);              // unwritable folder, ...
 //   out.stream() << ...;            // any number of writes
 //   switch (out.commit()) { ... }   // at the end of the run
 //
-// open() creates "<target>.part" beside the file to be replaced; commit()
-// flushes and closes it and renames it over the final name only when every
-// write and the close succeeded. On any failure, and in abandon() or the
-// destructor of a file never committed, the temporary file is removed and an
-// earlier file of the final name stays exactly as it was. So nothing creates
-// or truncates the final name before the end of the run.
+// open() creates a new file under a unique name in the folder of the file
+// to be replaced, exclusively and never through a symbolic link, with the
+// permission bits of the old file (and its owner where that is permitted)
+// or those of a new file. commit() writes the rest, closes it and renames
+// it over the final name only when every write and the close succeeded. On
+// any failure, in abandon(), in the destructor of a file never committed
+// and on a terminating signal, the temporary file is removed and an earlier
+// file of the final name stays exactly as it was.
 //
-// Names that are not replaced by a rename:
-// - a symbolic link is followed: the file it points to is the one replaced
-//   (the link stays a link);
-// - a name that exists and is not a regular file (/dev/null, /dev/stdout, a
-//   FIFO, a terminal), and any name under /dev/ or /proc/, is opened and
-//   written in place; a rename would replace a device node. Its write errors
-//   are reported by commit() the same way.
+// A symbolic link as the name is followed: the file it points to is the one
+// replaced (the link stays a link). Written in place instead, without a
+// temporary file:
+// - "-" and /dev/stdout: standard output, at its current position;
+// - a name that exists and is not a regular file (/dev/null, a FIFO, a
+//   terminal), and any name under /dev/ or /proc/: a rename would replace a
+//   device node;
+// - a regular file with more than one link, so that every link keeps
+//   naming the same file;
+// - a regular file that is writable in a folder where no new file can be
+//   made.
+// A regular file written in place is truncated only when the first bytes
+// are written out (at the end of the run or once the buffer is full); a run
+// that fails before leaves it as it was. Write errors are reported by
+// commit() in every case.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -45,17 +54,18 @@ public:
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
 
-  // Opens the temporary file beside `name` (or `name` itself, in place).
+  // Opens the temporary file for `name` (or `name` itself, in place).
   // False when it cannot be created; nothing is left behind then.
   bool open(const std::string &name);
   // open(), with a name longer than kMaxOpenedNameLength or a failure
   // raised as the fatal message `openFailed` naming the file, with the
   // system's reason.
   void openOrRaise(const std::string &name, MessageId openFailed);
-  // Whether open(name) would write the file in place (see above).
+  // Whether `name` is a standard stream, a device or another file that is
+  // never replaced by a rename (see above, first two cases).
   static bool writesInPlace(const std::string &name);
-  bool isOpen() const { return out_.is_open(); }
-  std::ostream &stream() { return out_; }
+  bool isOpen() const;
+  std::ostream &stream();
   // The name as given to open().
   const std::string &name() const { return name_; }
 
@@ -72,13 +82,10 @@ public:
   const std::string &failureReason() const { return failureReason_; }
 
 private:
-  void noteFailure();
-
+  class Buffer;
   std::string name_;
-  std::string target_; // the file replaced by the rename (links followed)
-  std::string part_;   // the temporary file; empty when written in place
-  std::unique_ptr<char[]> buffer_;
-  std::ofstream out_;
+  std::unique_ptr<Buffer> buffer_;
+  std::unique_ptr<std::ostream> stream_;
   std::string failureReason_;
 };
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kolma::platform {
@@ -169,6 +171,219 @@ std::string normalizedPath(const std::string &name) {
     result.append("/").append(part);
   return result.empty() ? std::string("/") : result;
 }
+
+std::optional<FileStatus> fileStatus(const std::string &name) {
+  struct stat info {};
+  if (name.empty() || ::stat(name.c_str(), &info) != 0)
+    return std::nullopt;
+  return FileStatus{{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
+                    S_ISREG(info.st_mode),
+                    static_cast<uint32_t>(info.st_mode & 07777),
+                    static_cast<uint32_t>(info.st_uid),
+                    static_cast<uint32_t>(info.st_gid),
+                    static_cast<uint64_t>(info.st_nlink)};
+}
+
+std::string resolvedPath(const std::string &name) {
+  const size_t slash = name.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : name.substr(0, slash == 0 ? 1 : slash);
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  char buffer[PATH_MAX];
+  if (last.empty() || last == "." || last == ".." || ::realpath(folder.c_str(), buffer) == nullptr)
+    return normalizedPath(name);
+  std::string path = buffer;
+  if (path.back() != '/')
+    path += '/';
+  return path + last;
+}
+
+std::optional<FileIdentity> standardStreamFileIdentity(int stream) {
+  struct stat info {};
+  if (::fstat(stream, &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+bool isStandardInputReadable() {
+  struct stat info {};
+  if (::fstat(0, &info) != 0)
+    return false;
+  return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) ||
+         ::isatty(0) == 1;
+}
+
+namespace {
+
+// The temporary files that exist now, for the signal handler: fixed storage
+// that the handler reads without allocating. A slot is filled before its
+// file is created and emptied after the file is renamed or removed, both
+// while the signals are held back.
+constexpr size_t kTemporarySlots = 8;
+char temporaryNames[kTemporarySlots][PATH_MAX];
+volatile sig_atomic_t temporaryUsed[kTemporarySlots];
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+extern "C" void removeTemporaryFilesAndEnd(int signalNumber) {
+  for (size_t slot = 0; slot < kTemporarySlots; ++slot)
+    if (temporaryUsed[slot] != 0)
+      ::unlink(temporaryNames[slot]);
+  // The signal is held back while the handler runs; it ends the process by
+  // its default action as soon as the handler returns.
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+// Holds the terminating signals back for the life of the object.
+class SignalHold {
+public:
+  SignalHold() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signalNumber : kTerminatingSignals)
+      sigaddset(&held, signalNumber);
+    ::sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~SignalHold() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalHold(const SignalHold &) = delete;
+  SignalHold &operator=(const SignalHold &) = delete;
+
+private:
+  sigset_t saved_;
+};
+
+void installTerminationHandlers() {
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  for (const int signalNumber : kTerminatingSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = removeTemporaryFilesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kTerminatingSignals)
+      sigaddset(&action.sa_mask, other);
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+std::optional<size_t> freeTemporarySlot() {
+  for (size_t slot = 0; slot < kTemporarySlots; ++slot)
+    if (temporaryUsed[slot] == 0)
+      return slot;
+  return std::nullopt;
+}
+
+std::optional<size_t> temporarySlotOf(const std::string &name) {
+  for (size_t slot = 0; slot < kTemporarySlots; ++slot)
+    if (temporaryUsed[slot] != 0 && name == temporaryNames[slot])
+      return slot;
+  return std::nullopt;
+}
+
+// Eight letters or digits that differ from run to run and from call to call.
+std::string uniqueLetters() {
+  static uint64_t state = 0;
+  if (state == 0) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    state = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+            (static_cast<uint64_t>(::getpid()) << 40) ^ reinterpret_cast<uintptr_t>(&state);
+    state |= 1;
+  }
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters;
+  for (int i = 0; i < 8; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    letters += kLetters[state % (sizeof kLetters - 1)];
+  }
+  return letters;
+}
+
+} // namespace
+
+int createTemporaryFile(const std::string &folder, uint32_t mode, std::string &name) {
+  const SignalHold hold;
+  installTerminationHandlers();
+  const std::optional<size_t> slot = freeTemporarySlot();
+  if (!slot)
+    return -1;
+  const std::string prefix = folder.empty() ? std::string() : folder + "/";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix + "kolma-" + uniqueLetters() + ".part";
+    if (name.size() >= PATH_MAX)
+      return -1;
+    name.copy(temporaryNames[*slot], name.size());
+    temporaryNames[*slot][name.size()] = '\0';
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode & 0777));
+    if (fd >= 0) {
+      temporaryUsed[*slot] = 1;
+      return fd;
+    }
+    if (errno != EEXIST)
+      return -1;
+  }
+  return -1;
+}
+
+bool renameTemporaryFile(const std::string &name, const std::string &target) {
+  const SignalHold hold;
+  if (::rename(name.c_str(), target.c_str()) != 0)
+    return false;
+  if (const std::optional<size_t> slot = temporarySlotOf(name))
+    temporaryUsed[*slot] = 0;
+  return true;
+}
+
+void removeTemporaryFile(const std::string &name) {
+  const SignalHold hold;
+  ::unlink(name.c_str());
+  if (const std::optional<size_t> slot = temporarySlotOf(name))
+    temporaryUsed[*slot] = 0;
+}
+
+bool copyOwnerAndMode(int fd, const FileStatus &status) {
+  // Only a privileged user may give a file away: the new file of another
+  // user's output stays this user's, and then loses the set-user and
+  // set-group bits, which would now name this user.
+  const bool owned =
+      ::fchown(fd, static_cast<uid_t>(status.owner), static_cast<gid_t>(status.group)) == 0;
+  const uint32_t mode = owned ? status.mode : status.mode & ~uint32_t{06000};
+  return ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+}
+
+int openExistingFileForWriting(const std::string &name) {
+  return ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+bool isRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool truncateFile(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+bool writeFully(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool closeFile(int fd) { return ::close(fd) == 0; }
 
 bool isReadableFile(const std::string &name) { return FileDescriptor(name).readable(); }
 

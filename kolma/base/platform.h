@@ -62,6 +62,64 @@ std::string followLinks(const std::string &name);
 // taken back with the part before it; symbolic links are not followed.
 std::string normalizedPath(const std::string &name);
 
+// What an existing file is (symbolic links followed): its identity, whether
+// it is a regular file, its permission bits, owner, group and link count.
+struct FileStatus {
+  FileIdentity identity;
+  bool regular;
+  uint32_t mode; // the permission bits, 07777
+  uint32_t owner;
+  uint32_t group;
+  uint64_t links;
+};
+std::optional<FileStatus> fileStatus(const std::string &name);
+
+// The path of a file as the file system resolves it: the folder holding the
+// name with its links and "." and ".." resolved, then the last name. For a
+// folder that does not exist, normalizedPath(name).
+std::string resolvedPath(const std::string &name);
+
+// The identity of a standard stream (0 input, 1 output) when it is a
+// regular file; none for a pipe, a terminal or a device.
+std::optional<FileIdentity> standardStreamFileIdentity(int stream);
+
+// Whether standard input can be read as a source: a regular file, a pipe, a
+// socket or a terminal; not a device such as /dev/zero, which never ends.
+bool isStandardInputReadable();
+
+// Output files. A new file is created under a unique name in the folder of
+// the file it is to replace and renamed over it at the end. Its name is
+// kept in a fixed table from before the file exists until it is renamed or
+// removed: SIGTERM, SIGINT and SIGHUP remove every file in the table and
+// then end the process by the same signal (a signal that was ignored when
+// kolma started stays ignored).
+//
+// Creates the file exclusively (never through a link, never over an
+// existing file) with permission bits `mode` (less the umask) and returns
+// its descriptor, or -1. `name` receives its path.
+int createTemporaryFile(const std::string &folder, uint32_t mode, std::string &name);
+// Renames a temporary file over `target` and forgets it; false when the
+// rename failed (the file stays and is still remembered).
+bool renameTemporaryFile(const std::string &name, const std::string &target);
+// Removes a temporary file and forgets it.
+void removeTemporaryFile(const std::string &name);
+// Gives an open file the owner and group (where permitted) and then the
+// permission bits of `status`. False when the bits cannot be set.
+bool copyOwnerAndMode(int fd, const FileStatus &status);
+// Opens an existing file for writing without truncating or creating it;
+// -1 when it cannot be opened.
+int openExistingFileForWriting(const std::string &name);
+// Whether the descriptor is a regular file; such a file is truncated by
+// truncateFile.
+bool isRegularFile(int fd);
+bool truncateFile(int fd);
+// Writes every byte (again after an interruption); false on a write error.
+bool writeFully(int fd, const char *data, size_t size);
+// Closes the descriptor; false when the close reported an error (a write
+// that failed late, as on a network file system).
+bool closeFile(int fd);
+inline constexpr int kStandardOutput = 1;
+
 // Whether a name designates a file that can be opened for reading (a
 // directory cannot).
 bool isReadableFile(const std::string &name);

@@ -353,7 +353,6 @@ TEST_F(AppTest, FatalMessagesOfTheCommandLine) {
   const std::string limitName(1024, 'n');
   const Case cases[] = {
       {{"-X"}, "KOLMA-Fatal-001 : Invalid option '-X'\n"},
-      {{"-"}, "KOLMA-Fatal-001 : Invalid option '-'\n"},
       {{"-lx"}, "KOLMA-Fatal-001 : Invalid option '-lx'\n"},
       {{"-msx"}, "KOLMA-Fatal-001 : Invalid option '-msx'\n"},
       {{"-fpu"}, "KOLMA-Fatal-002 : Unable to open option file pu\n"},
@@ -415,7 +414,7 @@ TEST_F(AppTest, FatalMessagesOfTheCommandLine) {
       {{"-D"}, "KOLMA-Fatal-020 : The parameter of option '-D' is not specified\n"},
       {{"-D", "-X"}, "KOLMA-Fatal-020 : The parameter of option '-D' is not specified\n"},
       {{"-e", "--"}, "KOLMA-Fatal-020 : The parameter of option '-e' is not specified\n"},
-      {{"-o", "-", "a.s"}, "KOLMA-Fatal-020 : The parameter of option '-o' is not specified\n"},
+      {{"-o", "-x", "a.s"}, "KOLMA-Fatal-020 : The parameter of option '-o' is not specified\n"},
       {{"--include="}, "KOLMA-Fatal-020 : The parameter of option '--include' is not specified\n"},
       {{"--include=\"\""},
        "KOLMA-Fatal-020 : The parameter of option '--include' is not specified\n"},
@@ -423,6 +422,9 @@ TEST_F(AppTest, FatalMessagesOfTheCommandLine) {
       {{"--symbol='"}, "KOLMA-Fatal-020 : The parameter of option '--symbol' is not specified\n"},
       {{"a.s", "b.s"}, "KOLMA-Fatal-021 : Extra source file specified\n"},
       {{"a.s", "--", "b.s"}, "KOLMA-Fatal-021 : Extra source file specified\n"},
+      {{"-", "-"}, "KOLMA-Fatal-021 : Extra source file specified\n"},
+      {{"-", "-l"}, "KOLMA-Fatal-011 : Filename not specified with '-l' option\n"},
+      {{"--list", "/dev/stdin"}, "KOLMA-Fatal-011 : Filename not specified with '--list' option\n"},
   };
   for (const Case &c : cases) {
     exitCleanUp();
@@ -463,6 +465,24 @@ TEST_F(AppTest, DerivedOutputAndListNames) {
   EXPECT_EQ(given.options.listFileName(), "c.lst");
   exitCleanUp();
   EXPECT_EQ(parse({"a.s"}).options.listFileName(), "");
+  // Standard input ("-" or /dev/stdin) has no stem: its processed source
+  // goes to standard output ("-") unless -o names a file.
+  for (const char *standardInput : {"-", "/dev/stdin"}) {
+    exitCleanUp();
+    const Parsed piped = parse({"-l", "-mf", "a.med", standardInput});
+    EXPECT_EQ(piped.options.outputFileName(), "-") << standardInput;
+    EXPECT_TRUE(piped.options.sourceIsStandardInput());
+    EXPECT_TRUE(piped.options.writesStandardOutput());
+    exitCleanUp();
+    EXPECT_EQ(parse({standardInput, "-o", "b.out"}).options.outputFileName(), "b.out");
+  }
+  exitCleanUp();
+  const Parsed dashed = parse({"a.s", "-o", "-"});
+  EXPECT_EQ(dashed.options.outputFileName(), "-");
+  EXPECT_FALSE(dashed.options.sourceIsStandardInput());
+  EXPECT_TRUE(dashed.options.writesStandardOutput());
+  exitCleanUp();
+  EXPECT_FALSE(parse({"a.s"}).options.writesStandardOutput());
 }
 
 TEST(FileNames, Split) {

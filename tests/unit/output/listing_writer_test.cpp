@@ -43,6 +43,11 @@ protected:
     return content.str();
   }
 
+  size_t folderEntries() const {
+    const std::filesystem::directory_iterator entries(folder);
+    return static_cast<size_t>(std::distance(begin(entries), end(entries)));
+  }
+
   std::filesystem::path folder;
   SourceFile *main = nullptr;
   Text text;
@@ -87,9 +92,9 @@ TEST_F(ListingWriterTest, UnfinishedListLeavesTheOldOne) {
   {
     ListingWriter writer;
     writer.open(name.string());
-    EXPECT_TRUE(std::filesystem::exists(folder / "a.med.part"));
+    EXPECT_EQ(folderEntries(), 2U); // a.med and the new file beside it
   }
-  EXPECT_FALSE(std::filesystem::exists(folder / "a.med.part"));
+  EXPECT_EQ(folderEntries(), 1U);
   EXPECT_EQ(slurp(name), "old\n");
 }
 
