@@ -115,9 +115,10 @@ public:
   int32_t pageWidth() const { return pageWidth_; }
   int32_t pageLines() const { return pageLines_; }
   int32_t baseCode() const { return baseCode_; }
-  // --dependencies and --dependency-target (empty when not given).
+  // --dependencies (empty when not given) and every --dependency-target in
+  // order.
   const std::string &dependencyFileName() const { return dependencyFileName_; }
-  const std::string &dependencyTarget() const { return dependencyTarget_; }
+  const std::vector<std::string> &dependencyTargets() const { return dependencyTargets_; }
   // What the passes and the CPU description act on, taken from the options.
   PassSettings passSettings() const;
   CpuSettings cpuSettings() const;
@@ -149,7 +150,7 @@ private:
   int32_t pageLines_ = 0;
   int32_t baseCode_ = BaseDecimal;
   std::string dependencyFileName_;
-  std::string dependencyTarget_;
+  std::vector<std::string> dependencyTargets_;
   std::string runtimeText_;
 };
 

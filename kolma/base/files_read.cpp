@@ -27,12 +27,15 @@ bool FilesRead::add(const std::string &name) {
   return fresh;
 }
 
-void FilesRead::addSourceFile(const std::string &name) {
+void FilesRead::addSourceFile(const std::string &name, const std::string &foundAs) {
   if (add(name))
-    sourceFiles_.push_back(name);
+    sourceFiles_.push_back(foundAs);
 }
 
-void FilesRead::addOptionFile(const std::string &name) { add(name); }
+void FilesRead::addOptionFile(const std::string &name) {
+  if (add(name))
+    optionFiles_.push_back(name);
+}
 
 bool FilesRead::contains(const std::string &name) const {
   if (const std::optional<std::string> identity = identityKey(name))
@@ -42,6 +45,7 @@ bool FilesRead::contains(const std::string &name) const {
 
 void FilesRead::clear() {
   sourceFiles_.clear();
+  optionFiles_.clear();
   identities_.clear();
   paths_.clear();
 }
