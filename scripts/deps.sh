@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the fuzzer (clang with its
-# libFuzzer runtime) and the format check need, when missing.
+# Installs the Debian packages the build, the tests (make and ninja run kolma's
+# dependency files), the fuzzer (clang with its libFuzzer runtime) and the
+# format check need, when missing.
+# Usage: scripts/deps.sh [--bazel]   (--bazel: also Bazel, for examples/bazel/)
 set -euo pipefail
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev llvm-14-tools python3
-          make man-db groff-base)
+packages=(cmake ninja-build make g++ clang clang-format libclang-rt-14-dev libgtest-dev llvm-14-tools
+          python3 man-db groff-base)
+if [ "${1:-}" = "--bazel" ]; then
+  packages+=(bazel-bootstrap)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DKOLMA_BUILD_TESTS=OFF -DKOLMA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build" --target kolma
+cmake --build "$root/build" --parallel "$(nproc)" --target kolma
 out=$(mktemp -d)
 cp "$root/examples/blink.mac" "$out/"
 cd "$out"

@@ -16,7 +16,7 @@ if [ -n "${KOLMA_WERROR:-}" ]; then
   flags+=(-DKOLMA_WERROR="$KOLMA_WERROR")
 fi
 CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
-cmake --build "$dir" --target kolma_fuzz
+cmake --build "$dir" --parallel "$(nproc)" --target kolma_fuzz
 
 # The run adds inputs to its corpus: work on a fresh copy, never on fuzz/corpus.
 corpus="$dir/corpus-run"

@@ -15,5 +15,6 @@ if [ -n "${KOLMA_WERROR:-}" ]; then
   flags+=(-DKOLMA_WERROR="$KOLMA_WERROR")
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
-cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+jobs=$(nproc)
+cmake --build "$dir" --parallel "$jobs"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-cmake --build "$build" -j2 --target kolma
+cmake --build "$build" --parallel "$(nproc)" --target kolma
 KOLMA_UPDATE_GOLDENS=1 python3 /usr/lib/llvm-14/build/utils/lit/lit.py -sv \
   "$build/tests/lit/kolma/list"
 git -C "$root" status --short tests/lit/kolma/list/golden

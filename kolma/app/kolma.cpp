@@ -1,6 +1,5 @@
 #include "app/kolma.h"
 
-#include <cstdio>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -12,11 +11,11 @@
 #include "base/codes.h"
 #include "base/error.h"
 #include "base/files_read.h"
-#include "base/output_file.h"
 #include "base/platform.h"
 #include "base/reproducible.h"
 #include "macro/macro_processor.h"
 #include "output/diagnostic_consumers.h"
+#include "output/dependency_writer.h"
 #include "output/writer.h"
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
@@ -118,6 +117,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   if (failed())
     return true;
   refuseInputsAsOutputs();
+  makeDependencyRules();
   writeOutput();
   writeDependencies();
   return true;
@@ -184,9 +184,10 @@ void Application::readSource() {
   if (standardInput) {
     filesRead().addStandardInput();
   } else {
-    filesRead().addSourceFile(name);
+    filesRead().addSourceFile(name, name);
     sourcePath_ = platform::fullPath(name);
     file->setPath(sourcePath_);
+    file->setFoundAs(name);
   }
   text_->setMainFile(file);
   StringSource prologue(given.prologue());
@@ -245,86 +246,35 @@ void Application::writeOutput() {
   output_.reset();
 }
 
-namespace {
-
-// A name as make reads it in a rule: blanks and "#" behind a backslash, "$"
-// doubled.
-std::string makeName(std::string_view name) {
-  std::string out;
-  for (const char c : name) {
-    if (c == ' ' || c == '\t' || c == '#')
-      out += '\\';
-    else if (c == '$')
-      out += '$';
-    out += c;
-  }
-  return out;
+// The make rule of the processed source (see output/dependency_writer.h):
+// the targets, then the source, its includes and the option files as found,
+// each once. Made before any output is written, so that a name the rule
+// cannot hold leaves no processed source that make would take as up to date.
+void Application::makeDependencyRules() {
+  if (dependencyFile_.empty())
+    return;
+  if (filesRead().contains(dependencyFile_))
+    raiseFatal(MessageId::SameFileNameTwice, dependencyFile_);
+  const Options &given = options();
+  std::vector<std::string> targets = given.dependencyTargets();
+  if (targets.empty())
+    targets.push_back(given.outputFileName());
+  std::vector<std::string> prerequisites = filesRead().sourceFiles();
+  const std::vector<std::string> &optionFiles = filesRead().optionFiles();
+  prerequisites.insert(prerequisites.end(), optionFiles.begin(), optionFiles.end());
+  // Standard input is not among the files: every prerequisite is an include
+  // or an option file and gets its empty rule.
+  dependencyRules_ =
+      dependencyRules(targets, prerequisites, !given.sourceIsStandardInput());
 }
 
-} // namespace
-
-// The make rule of the processed source: the target, then every file opened
-// as the source or an include, in order, each once; then an empty rule per
-// include, so that make does not stop when an include is deleted. Written
-// beside its final name and renamed, only after the processed source.
+// Written only after the processed source.
 void Application::writeDependencies() {
-  const std::string &dependencyFile = dependencyFile_;
-  if (dependencyFile.empty())
+  if (dependencyFile_.empty())
     return;
-  if (filesRead().contains(dependencyFile))
-    raiseFatal(MessageId::SameFileNameTwice, dependencyFile);
-  const std::vector<std::string> &files = filesRead().sourceFiles();
-  std::string rule = dependencyRuleStart();
-  for (const std::string &file : files) {
-    rule += ' ';
-    rule += makeName(outputPath(file));
-  }
-  rule += '\n';
-  // Standard input is not among the files: the includes start at once.
-  const size_t firstInclude = options().sourceIsStandardInput() ? 0 : 1;
-  for (size_t i = firstInclude; i < files.size(); ++i) {
-    rule += makeName(outputPath(files[i]));
-    rule += ":\n";
-  }
-
-  OutputFile out;
-  out.openOrRaise(dependencyFile, MessageId::CannotOpenOutputFile);
-  out.stream() << rule;
-  out.commitOrRaise(MessageId::CannotOpenOutputFile);
+  writeDependencyFile(dependencyFile_, dependencyRules_);
   dependencyWritten_ = true;
 }
-
-// The make rule's target as it starts the dependency file.
-std::string Application::dependencyRuleStart() const {
-  const Options &given = options();
-  const std::string &target =
-      given.dependencyTarget().empty() ? given.outputFileName() : given.dependencyTarget();
-  return makeName(target) + ":";
-}
-
-namespace {
-
-// Whether a text has the shape of a dependency file: a first line
-// "target: name ..." (or "target:"), then only empty rules "name:".
-bool isDependencyRules(std::string_view text) {
-  if (text.empty() || text.back() != '\n')
-    return false;
-  bool first = true;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    const bool rule =
-        first ? line.find(": ") != std::string_view::npos || (!line.empty() && line.back() == ':')
-              : line.size() > 1 && line.back() == ':';
-    if (!rule)
-      return false;
-    first = false;
-  }
-  return true;
-}
-
-} // namespace
 
 // A dependency file is never left from an earlier run when this one did not
 // write the processed source. Only a file with the shape of the rules this
@@ -333,12 +283,9 @@ bool isDependencyRules(std::string_view text) {
 void Application::removeStaleDependencies() {
   const std::string &dependencyFile = dependencyFile_;
   if (dependencyFile.empty() || dependencyWritten_ || namesStandardOutput(dependencyFile) ||
-      filesRead().contains(dependencyFile) || !platform::isReadableRegularFile(dependencyFile))
+      filesRead().contains(dependencyFile))
     return;
-  constexpr size_t kLargestRules = size_t{64} << 20;
-  const std::optional<std::string> old = platform::readTextFile(dependencyFile, kLargestRules);
-  if (old && isDependencyRules(*old))
-    std::remove(dependencyFile.c_str());
+  removeDependencyFile(dependencyFile);
 }
 
 // The list is written before the messages are printed, so that a list

@@ -48,8 +48,8 @@ private:
   void endPass();
   void refuseInputsAsOutputs();
   void writeOutput();
+  void makeDependencyRules();
   void writeDependencies();
-  std::string dependencyRuleStart() const;
   void removeStaleDependencies();
   void finish();
   void chooseStandardErrorForm();
@@ -75,9 +75,10 @@ private:
   // done with; completed by writeOutput() after a successful run, dropped
   // at finish otherwise.
   std::unique_ptr<AssemblerWriter> output_;
-  // --dependencies once the command line passed its checks, and whether
-  // this run wrote it.
+  // --dependencies once the command line passed its checks, its rules once
+  // every input is known, and whether this run wrote it.
   std::string dependencyFile_;
+  std::string dependencyRules_;
   bool dependencyWritten_ = false;
 };
 

@@ -83,7 +83,7 @@ constexpr OptionSpec kLongOptions[] = {
     {OptDependencies, "--dependencies", true, "--dependencies=<file>",
      "Write a make rule naming the source and its includes."},
     {OptDependencyTarget, "--dependency-target", true, "--dependency-target=<name>",
-     "Target of that rule (default: the output file)."},
+     "A target of that rule (repeatable; default: the output file)."},
     {OptDiagnosticsColour, "--diagnostics-color", true, "--diagnostics-color=<when>",
      "Colour the gnu form: auto, always or never."},
     {OptLimitIterations, "--limit-iterations", true, "--limit-iterations=<n>",
@@ -116,9 +116,10 @@ constexpr std::pair<int32_t, int32_t> kConflicts[] = {
     {OptDisablePreprocess, OptInclude},
 };
 
-constexpr int32_t kRepeatable[] = {
-    OptDefine,   OptOptionFile, OptFpu,        OptIncludePath,       OptSymbol,
-    OptUndefine, OptInclude,    OptSymbolLong, OptNoIdentifierLimit, OptFilePrefixMap};
+constexpr int32_t kRepeatable[] = {OptDefine,        OptOptionFile,      OptFpu,
+                                   OptIncludePath,   OptSymbol,          OptUndefine,
+                                   OptInclude,       OptSymbolLong,      OptNoIdentifierLimit,
+                                   OptFilePrefixMap, OptDependencyTarget};
 
 constexpr int32_t kListSubOptions[] = {OptListName,     OptSimpleHistory, OptPageLines,
                                        OptPageWidth,    OptListFileName,  OptListSimpleHistory,
@@ -562,7 +563,7 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
     o.dependencyFileName_ = value;
     break;
   case OptDependencyTarget:
-    o.dependencyTarget_ = value;
+    o.dependencyTargets_.push_back(value);
     break;
   case OptLimitIterations:
     o.iterationLimit_ = workLimit(option, value);

@@ -123,9 +123,10 @@ public:
   int32_t pageWidth() const { return pageWidth_; }
   int32_t pageLines() const { return pageLines_; }
   int32_t baseCode() const { return baseCode_; }
-  // --dependencies and --dependency-target (empty when not given).
+  // --dependencies (empty when not given) and every --dependency-target in
+  // order.
   const std::string &dependencyFileName() const { return dependencyFileName_; }
-  const std::string &dependencyTarget() const { return dependencyTarget_; }
+  const std::vector<std::string> &dependencyTargets() const { return dependencyTargets_; }
   // --diagnostics-format and --diagnostics-color.
   DiagnosticsFormat diagnosticsFormat() const { return diagnosticsFormat_; }
   ColourChoice diagnosticsColour() const { return diagnosticsColour_; }
@@ -168,7 +169,7 @@ private:
   int32_t pageLines_ = 0;
   int32_t baseCode_ = BaseDecimal;
   std::string dependencyFileName_;
-  std::string dependencyTarget_;
+  std::vector<std::string> dependencyTargets_;
   DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Catalogue;
   ColourChoice diagnosticsColour_ = ColourChoice::Auto;
   int64_t iterationLimit_ = kDefaultIterationLimit;

@@ -26,7 +26,7 @@ enum class MessageId : int32_t {
 #undef KOLMA_MESSAGE
 };
 
-inline constexpr int32_t kCatalogueSize = 103;
+inline constexpr int32_t kCatalogueSize = 104;
 static_assert(static_cast<int32_t>(MessageId::InternalError) == 99);
 static_assert(static_cast<int32_t>(MessageId::UserMessage) == 98);
 

@@ -34,9 +34,9 @@ std::string fileKey(const std::string &name, FileRole role) {
   return "=" + platform::resolvedPath(platform::followLinks(name));
 }
 
-void FilesRead::addSourceFile(const std::string &name) {
+void FilesRead::addSourceFile(const std::string &name, const std::string &foundAs) {
   if (keys_.insert(fileKey(name, FileRole::File)).second)
-    sourceFiles_.push_back(name);
+    sourceFiles_.push_back(foundAs);
 }
 
 void FilesRead::addStandardInput() {
@@ -45,7 +45,8 @@ void FilesRead::addStandardInput() {
 }
 
 void FilesRead::addOptionFile(const std::string &name) {
-  keys_.insert(fileKey(name, FileRole::File));
+  if (keys_.insert(fileKey(name, FileRole::File)).second)
+    optionFiles_.push_back(name);
 }
 
 bool FilesRead::contains(const std::string &name) const {
@@ -54,6 +55,7 @@ bool FilesRead::contains(const std::string &name) const {
 
 void FilesRead::clear() {
   sourceFiles_.clear();
+  optionFiles_.clear();
   keys_.clear();
 }
 

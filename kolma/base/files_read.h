@@ -1,7 +1,7 @@
 // The run-wide record of the files a run reads: the source and its include
 // files (in the order they were first opened, each once) and the option
-// files. Outputs use it to refuse to replace an input; a list of the run's
-// dependencies can be made from sourceFiles().
+// files. Outputs use it to refuse to replace an input; the dependency rule
+// lists sourceFiles() then optionFiles().
 //
 // Files are compared as files, by one key per name (fileKey): the device
 // and inode of a file that exists, else the resolved path of its folder
@@ -33,17 +33,20 @@ std::string fileKey(const std::string &name, FileRole role);
 
 class FilesRead {
 public:
-  // A source or include file, recorded under the name it was opened by; a
-  // file already recorded (same key) is not recorded again.
-  void addSourceFile(const std::string &name);
+  // A source or include file opened as `name`, listed as `foundAs` (the
+  // name the user's names spell, see SourceFile::foundAs()); a file already
+  // recorded (same key) is not recorded again.
+  void addSourceFile(const std::string &name, const std::string &foundAs);
   // The main source read from standard input: compared with the outputs
   // (when it is a regular file), never listed among the source files.
   void addStandardInput();
-  // An option file (-f): only compared with outputs, never a dependency.
+  // An option file (-f), under the name it was given by; recorded once.
   void addOptionFile(const std::string &name);
 
-  // The source and include files, in first-opened order, each once.
+  // The source and include files as found, in first-opened order, each once.
   const std::vector<std::string> &sourceFiles() const { return sourceFiles_; }
+  // The option files as given, in the order they were read, each once.
+  const std::vector<std::string> &optionFiles() const { return optionFiles_; }
   // Whether the output `name` is the same file as any recorded file.
   bool contains(const std::string &name) const;
 
@@ -51,6 +54,7 @@ public:
 
 private:
   std::vector<std::string> sourceFiles_;
+  std::vector<std::string> optionFiles_;
   std::unordered_set<std::string> keys_;
 };
 

@@ -68,29 +68,37 @@ std::string joinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
-std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
-                            const PassSettings &settings) {
+FoundInclude findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
+                             const PassSettings &settings) {
   if (platform::isAbsolutePath(name)) {
     if (platform::isReadableRegularFile(name))
-      return name;
+      return {name, name};
     raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason(name));
   }
-  std::vector<std::string> candidates;
-  if (quoted)
-    candidates.push_back(joinPath(directoryOf(includingFile.displayName()), name));
+  std::vector<FoundInclude> candidates;
+  if (quoted) {
+    const std::string &spelled =
+        includingFile.foundAs().empty() ? includingFile.displayName() : includingFile.foundAs();
+    candidates.push_back({joinPath(directoryOf(includingFile.displayName()), name),
+                          joinPath(directoryOf(spelled), name)});
+  }
   for (const std::string &directory : settings.includePaths)
-    candidates.push_back(joinPath(directory, name));
-  candidates.push_back(joinPath(homeIncludeDirectory(settings.cpuEnvironmentName), name));
-  candidates.push_back(joinPath(homeIncludeDirectory("QHOME"), name));
-  for (const std::string &candidate : candidates)
-    if (platform::isReadableRegularFile(candidate))
-      return candidate;
+    candidates.push_back({joinPath(directory, name), {}});
+  candidates.push_back({joinPath(homeIncludeDirectory(settings.cpuEnvironmentName), name), {}});
+  candidates.push_back({joinPath(homeIncludeDirectory("QHOME"), name), {}});
+  for (FoundInclude &candidate : candidates) {
+    if (platform::isReadableRegularFile(candidate.path)) {
+      if (candidate.foundAs.empty())
+        candidate.foundAs = candidate.path;
+      return std::move(candidate);
+    }
+  }
   // The reason of the first place where something of that name exists (a
   // folder, a file without permission), else that it exists nowhere.
-  for (const std::string &candidate : candidates)
-    if (platform::fileExists(candidate))
+  for (const FoundInclude &candidate : candidates)
+    if (platform::fileExists(candidate.path))
       raiseFileFatal(MessageId::CannotOpenIncludeFile, name,
-                     platform::readFailureReason(candidate));
+                     platform::readFailureReason(candidate.path));
   raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason({}));
 }
 
@@ -152,15 +160,16 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
     raiseInternal(kModule, 1);
   if (name == including->name())
     raiseFatal(MessageId::CannotOpenIncludeFile, name);
-  const std::string path = findIncludeFile(name, quoted, *including, settings());
-
+  const FoundInclude found = findIncludeFile(name, quoted, *including, settings());
+  const std::string &path = found.path;
   SourceFile *file = SourceFile::create(name, including->level() + 1);
   file->setPath(path);
+  file->setFoundAs(found.foundAs);
   including->addChild(file);
   FileSource source(path);
   if (!source.isOpen())
     raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason(path));
-  filesRead().addSourceFile(path);
+  filesRead().addSourceFile(path, file->foundAs());
   TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();
   std::vector<LineBuffer *> lines;

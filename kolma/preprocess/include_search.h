@@ -23,9 +23,17 @@ std::string directoryOf(std::string_view path);
 // unless it already ends with one, and the name.
 std::string joinPath(std::string_view directory, std::string_view name);
 
-// The path under which the file named by an #include opens for reading;
-// Fatal 085 with the name when none does.
-std::string findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
-                            const PassSettings &settings);
+// An include file found: the path it opens under (the including file's
+// folder taken from its full path) and the same file as the user's names
+// spell it (see SourceFile::foundAs()).
+struct FoundInclude {
+  std::string path;
+  std::string foundAs;
+};
+
+// Where the file named by an #include opens for reading; Fatal 085 with the
+// name when it opens nowhere.
+FoundInclude findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
+                             const PassSettings &settings);
 
 } // namespace kolma

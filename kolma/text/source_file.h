@@ -40,6 +40,13 @@ public:
   void setPath(std::string path) { path_ = std::move(path); }
   // The path when there is one, else the name.
   const std::string &displayName() const { return path_.empty() ? name_ : path_; }
+  // The path as the user's names spell it: the source's name as given, an
+  // included file's name behind the folder it was found in as that folder
+  // was spelled (the including file's folder, an -I folder, a home
+  // variable's). Relative names stay relative, so the build's dependency
+  // rules move with the tree. Empty until set.
+  const std::string &foundAs() const { return foundAs_; }
+  void setFoundAs(std::string path) { foundAs_ = std::move(path); }
   // 0 for the main source, the parent's level + 1 for an included file.
   int32_t level() const { return level_; }
 
@@ -79,6 +86,7 @@ private:
 
   std::string name_;
   std::string path_;
+  std::string foundAs_;
   int32_t level_;
   std::vector<SourceFile *> children_;
   std::vector<SourceFile *> ancestors_;

@@ -19,6 +19,9 @@ struct PagingCase {
   std::string expected; // after the first page's header
 };
 
+// gtest shows a case by its name, not as a dump of its bytes.
+void PrintTo(const PagingCase &c, std::ostream *os) { *os << c.name; }
+
 std::string header(int page, bool formFeed) {
   return std::string(formFeed ? "\f" : "") + "Page " + std::to_string(page) + "\nDATE  x.med\n";
 }

@@ -36,6 +36,9 @@ struct BuildCase {
   std::vector<std::pair<int32_t, std::string>> lines;
 };
 
+// gtest shows a case by its name, not as a dump of its bytes.
+void PrintTo(const BuildCase &c, std::ostream *os) { *os << c.name; }
+
 const BuildCase kBuildCases[] = {
     {"LastLineWithoutLineFeed", "a\nb", {{1, "a\n"}, {2, "b\n"}}},
     {"EmptyFile", "", {}},

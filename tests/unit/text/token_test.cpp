@@ -28,6 +28,9 @@ struct ScanCase {
   std::vector<Expected> tokens;
 };
 
+// gtest shows a case by its name, not as a dump of its bytes.
+void PrintTo(const ScanCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<Expected> scanAll(const std::string &input, ScannerType type, int32_t charset) {
   StringSource source(input);
   TokenScanner plain(source, charset);
@@ -297,29 +300,33 @@ TEST_F(ScannerTest, StreamHelpers) {
 }
 
 struct NumberCase {
+  const char *name;
   std::string text;
   int64_t value;
   bool overflow;
   bool warning; // Warning 541 when overflow detection is on
 };
 
+// gtest shows a case by its name, not as a dump of its bytes.
+void PrintTo(const NumberCase &c, std::ostream *os) { *os << c.name; }
+
 const NumberCase kNumberCases[] = {
-    {"0", 0, false, false},
-    {"010", 8, false, false},
-    {"08", 8, false, true},
-    {"09", 9, false, true},
-    {"0b101", 5, false, false},
-    {"0B11", 3, false, false},
-    {"0y11", 3, false, false},
-    {"0x1F", 31, false, false},
-    {"0XfF", 255, false, false},
-    {"+7", 7, false, false},
-    {"-0x10", -16, false, false},
-    {"4294967295", 4294967295LL, false, false},
-    {"4294967296", 4294967296LL, true, false},
-    {"-2147483648", -2147483648LL, false, false},
-    {"-2147483649", -2147483649LL, true, false},
-    {"0xFFFFFFFFF", 0xFFFFFFFFFLL, true, false},
+    {"Zero", "0", 0, false, false},
+    {"Octal", "010", 8, false, false},
+    {"OctalWithDigit8", "08", 8, false, true},
+    {"OctalWithDigit9", "09", 9, false, true},
+    {"BinaryLowerB", "0b101", 5, false, false},
+    {"BinaryUpperB", "0B11", 3, false, false},
+    {"BinaryY", "0y11", 3, false, false},
+    {"HexLowerX", "0x1F", 31, false, false},
+    {"HexUpperX", "0XfF", 255, false, false},
+    {"PlusSign", "+7", 7, false, false},
+    {"MinusHex", "-0x10", -16, false, false},
+    {"LargestUnsigned32", "4294967295", 4294967295LL, false, false},
+    {"AboveUnsigned32Overflows", "4294967296", 4294967296LL, true, false},
+    {"SmallestSigned32", "-2147483648", -2147483648LL, false, false},
+    {"BelowSigned32Overflows", "-2147483649", -2147483649LL, true, false},
+    {"NineHexDigitsOverflow", "0xFFFFFFFFF", 0xFFFFFFFFFLL, true, false},
 };
 
 class NumberTable : public TextFixture, public ::testing::WithParamInterface<NumberCase> {};
@@ -334,7 +341,8 @@ TEST_P(NumberTable, ParsesWithFlagAndWarning) {
   EXPECT_EQ(messageManager().warningCount(), row.warning ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, NumberTable, ::testing::ValuesIn(kNumberCases));
+INSTANTIATE_TEST_SUITE_P(Values, NumberTable, ::testing::ValuesIn(kNumberCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ScannerTest, OverflowFlagIsNeverCleared) {
   bool overflow = true;
