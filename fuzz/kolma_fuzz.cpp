@@ -30,7 +30,9 @@ namespace {
 // are picked by the seeds' first characters '0' to '5' (byte % 16); the
 // others start the '?' pass restricted, on the other RISC CPU, with
 // variables given on the command line, with hexadecimal numbers, and with
-// the list file (named into the work folder).
+// the list file (named into the work folder). The sets with the list file
+// also write the error file and the dependency file, so that every output
+// goes through its temporary file and the comparisons between outputs.
 const std::vector<std::vector<std::string>> kOptionSets = {
     {},
     {"-J"},
@@ -72,11 +74,15 @@ public:
     source_ = path_ + "/input.mac";
     output_ = path_ + "/input.asm";
     list_ = path_ + "/input.med";
+    errors_ = path_ + "/input.err";
+    dependencies_ = path_ + "/input.d";
   }
   ~WorkFolder() {
     std::remove(source_.c_str());
     std::remove(output_.c_str());
     std::remove(list_.c_str());
+    std::remove(errors_.c_str());
+    std::remove(dependencies_.c_str());
     ::rmdir(path_.c_str());
   }
   WorkFolder(const WorkFolder &) = delete;
@@ -85,12 +91,16 @@ public:
   const std::string &source() const { return source_; }
   const std::string &output() const { return output_; }
   const std::string &list() const { return list_; }
+  const std::string &errors() const { return errors_; }
+  const std::string &dependencies() const { return dependencies_; }
 
 private:
   std::string path_;
   std::string source_;
   std::string output_;
   std::string list_;
+  std::string errors_;
+  std::string dependencies_;
 };
 
 // Points a standard stream at the discarding buffer for one run.
@@ -143,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<std::string> words = {"kolma", "-$"};
   words.insert(words.end(), chosen.begin(), chosen.end());
   if (!chosen.empty() && chosen.front() == "-l")
-    words.insert(words.end(), {"-mf", folder.list()});
+    words.insert(words.end(), {"-mf", folder.list(), "-e", folder.errors(),
+                               "--dependencies=" + folder.dependencies()});
   words.insert(words.end(), {"-o", folder.output(), folder.source()});
 
   const int32_t status = [&] {
