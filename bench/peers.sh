@@ -23,7 +23,8 @@ work=${WORK:-/tmp/kolma-peers-bench}
 
 # shellcheck source=bench/lib.sh
 source "$root/bench/lib.sh"
-bench_require cmake ninja:ninja-build m4 nasm cpp clang-14:clang-14 python3
+bench_require cmake ninja:ninja-build m4 nasm cpp clang-14:clang-14 python3 perf:linux-perf \
+  /usr/bin/time:time
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLMA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target kolma --clean-first >/dev/null
