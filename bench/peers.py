@@ -113,8 +113,8 @@ def main():
     for name in ("empty.s", "empty.m4"):
         open(os.path.join(empty, name), "w").close()
     result = measure([
-        ("kolma", [kolma, "-$", "empty.s", "-o", "out-kolma.s"], "out-kolma.s"),
-        ("m4", ["m4", "-P", "empty.m4"], "out-m4.stdout"),
+        ("kolma", [kolma, "-$", "empty.s", "-o", "out-kolma.s"], os.path.join(empty, "out-kolma.s")),
+        ("m4", ["m4", "-P", "empty.m4"], os.path.join(empty, "out-m4.stdout")),
     ], empty, args.startup_runs)
     for name in ("kolma", "m4"):
         row("empty", 0, name, result[name], result["kolma"], 0, "")
