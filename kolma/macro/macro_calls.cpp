@@ -101,8 +101,9 @@ void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments
     ActiveMacroStack active(activeMacros());
     active.push(overloads);
     runNestedLevel(lines, called, output);
-  } catch (const RaisedMessage &) {
-    replaceAfterFatal(call, std::move(output), callLine, true);
+  } catch (const RaisedMessage &raised) {
+    if (!abandonsLine(raised))
+      replaceAfterFatal(call, std::move(output), callLine, true);
     throw;
   }
   replaceByLines(call, std::move(output), callLine, true);

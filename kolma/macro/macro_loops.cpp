@@ -13,7 +13,8 @@
 // all iterations left (one empty line when there are none). An iteration
 // ended by ?exit or by an error ends the loop. At most 65,535 iterations of
 // all running loops may be open at once (Fatal 043), which also stops a
-// ?while whose condition never changes.
+// ?while whose condition never changes; the iterations of the whole pass
+// and the lines they copy are bounded as well (Fatal 044 and 045).
 #include "macro/macro_processor.h"
 
 #include <string>

@@ -383,8 +383,8 @@ bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, cons
     level.setInput(reader, true);
     try {
       endedEarly = level.runLevel();
-    } catch (const RaisedMessage &) {
-      if (!settings().keepHistory)
+    } catch (const RaisedMessage &raised) {
+      if (!settings().keepHistory || abandonsLine(raised))
         throw;
       fatal = std::current_exception();
     }

@@ -27,7 +27,10 @@
 // Recursion stops because a function is in the active table while its call
 // runs: a call of it in its own body stays as text. Every directive, call,
 // loop and reference in progress counts as one open level; the 33rd is
-// Error 325, so nesting is bounded however the source is written.
+// Error 325, so nesting is bounded however the source is written. The total
+// work is bounded too: loop iterations and the lines that iterations and
+// calls make are counted for the whole pass (PassWork) against the limits
+// of the settings (Fatal 044 and 045), so loops in loops cannot multiply.
 //
 // Conditionals: ?if pushes the enclosing {taken, skipping} pair and runs
 // runBlock() for each branch; runBlock() returns at the ?elseif, ?else or
@@ -41,7 +44,9 @@
 // Errors: an error abandons its line (reported, the rest of the line
 // skipped). On the top level processing goes on with the next line; on a
 // nested level the level ends there, keeping the lines up to the one that
-// failed, as ?exit ends it before its own line.
+// failed, as ?exit ends it before its own line. A fatal message ends the
+// run; when a list file is made, the lines made so far still go up level
+// by level on the way out, so the list shows them with their messages.
 #pragma once
 
 #include <cstdint>
