@@ -48,6 +48,7 @@ public:
     setp(bytes_.get(), bytes_.get() + kBufferSize);
   }
   ~Buffer() override { discard(); }
+  bool temporary() const { return mode_ == Mode::Temporary; }
   Buffer(const Buffer &) = delete;
   Buffer &operator=(const Buffer &) = delete;
 
@@ -181,6 +182,8 @@ bool OutputFile::writesInPlace(const std::string &name) {
 }
 
 bool OutputFile::isOpen() const { return buffer_ != nullptr; }
+
+bool OutputFile::replacesByRename() const { return buffer_ && buffer_->temporary(); }
 
 std::ostream &OutputFile::stream() { return *stream_; }
 

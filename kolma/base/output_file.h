@@ -65,6 +65,9 @@ public:
   // never replaced by a rename (see above, first two cases).
   static bool writesInPlace(const std::string &name);
   bool isOpen() const;
+  // Whether the open file is a temporary one that replaces the final name
+  // at the end (false when written in place).
+  bool replacesByRename() const;
   std::ostream &stream();
   // The name as given to open().
   const std::string &name() const { return name_; }

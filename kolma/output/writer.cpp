@@ -50,6 +50,10 @@ bool AssemblerWriter::startEarly() {
   if (fileName_.size() > kMaxOpenedNameLength || OutputFile::writesInPlace(fileName_) ||
       !out_.open(fileName_))
     return false;
+  if (!out_.replacesByRename()) {
+    out_.abandon(); // nothing was written: the file stays as it was
+    return false;
+  }
   writeHeader();
   return true;
 }

@@ -45,9 +45,10 @@ public:
   void open(const std::string &name) override;
   // Opens the file for lines handed over before the end of the pass: true
   // when it could be created beside its final name. A file written in
-  // place (a device, a FIFO) is not opened early, since a failed run must
-  // not have written into it; nor is one that cannot be created, whose
-  // message comes when write() opens it after a complete pass.
+  // place (a device, a FIFO, a file of several links) is not opened early,
+  // since a failed run must not have written into it; nor is one that
+  // cannot be created, whose message comes when write() opens it after a
+  // complete pass.
   bool startEarly();
   void takeLine(const LineBuffer &line) override;
 

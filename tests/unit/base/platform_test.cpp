@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "support/test_support.h"
 
 namespace kolma {
@@ -49,6 +51,49 @@ TEST(Platform, SameExistingFile) {
   EXPECT_FALSE(platform::sameExistingFile("", ""));
   EXPECT_TRUE(platform::fileExists(a));
   EXPECT_FALSE(platform::fileExists(scratch.file("none")));
+}
+
+// Names of a file that does not exist yet resolve to one path: the folder
+// as the file system resolves it (links, "." and ".."), then the last name.
+TEST(Platform, ResolvedPathOfSpellings) {
+  test::ScratchDirectory scratch;
+  std::filesystem::create_directory(scratch.file("sub"));
+  std::filesystem::create_directory_symlink(scratch.file("sub"), scratch.file("alias"));
+  const std::string expected = std::filesystem::canonical(scratch.path()).string() + "/sub/x.asm";
+  for (const std::string &spelling :
+       {scratch.file("sub/x.asm"), scratch.file("sub/./x.asm"), scratch.file("sub/../sub/x.asm"),
+        scratch.file("alias/x.asm"), scratch.path() + "//sub//x.asm"})
+    EXPECT_EQ(platform::resolvedPath(spelling), expected) << spelling;
+  // A folder that does not exist: the normalized path.
+  EXPECT_EQ(platform::resolvedPath("/nonexistent-folder/../nonexistent-folder/x"),
+            "/nonexistent-folder/x");
+}
+
+// Temporary files are new files with distinct names in the given folder,
+// with the permission bits asked for (less the umask); renaming one
+// replaces its target, removing one leaves nothing.
+TEST(Platform, TemporaryFilesAreNewAndDistinct) {
+  test::ScratchDirectory scratch;
+  const std::string target = scratch.write("out.asm", "old");
+  const mode_t savedMask = ::umask(022);
+  std::string first, second;
+  const int a = platform::createTemporaryFile(scratch.path(), 0640, first);
+  const int b = platform::createTemporaryFile(scratch.path(), 0666, second);
+  ::umask(savedMask);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(scratch.path() + "/", 0), 0U) << first;
+  EXPECT_EQ(platform::fileStatus(first)->mode, 0640U);
+  EXPECT_EQ(platform::fileStatus(second)->mode, 0644U);
+  EXPECT_TRUE(platform::writeFully(a, "new", 3));
+  EXPECT_TRUE(platform::closeFile(a));
+  EXPECT_TRUE(platform::closeFile(b));
+  EXPECT_TRUE(platform::renameTemporaryFile(first, target));
+  EXPECT_EQ(platform::readTextFile(target), "new");
+  platform::removeTemporaryFile(second);
+  EXPECT_FALSE(platform::fileExists(second));
+  EXPECT_EQ(platform::createTemporaryFile(scratch.file("missing"), 0666, first), -1);
 }
 
 TEST(Platform, EnvironmentVariable) {
