@@ -163,11 +163,11 @@ Message *makeInternalError(std::string_view module, int place) {
 
 Message *makeUserMessage(std::string text) { return registerMessage<UserMessage>(std::move(text)); }
 
-// A fatal message leaves the expansions in progress before it is recorded:
-// it takes their notes on its way out.
+// A raised message may leave the expansions in progress before it is
+// recorded: it takes their notes on its way out.
 void raise(Message *message) {
   const MessageKind kind = message->kind();
-  if (kind == MessageKind::Fatal)
+  if (kind == MessageKind::Fatal || kind == MessageKind::Error)
     messageManager().takeBacktrace(*message);
   throw RaisedMessage{message};
 }

@@ -76,6 +76,9 @@ void MacroProcessor::readLineArguments(ArgumentList &arguments) {
 
 void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments) {
   Symbol *function = overloads->selectOverload(static_cast<int32_t>(arguments.size()));
+  Expansion expansion{function->getName(), {}, nullptr};
+  if (const auto *withBody = dynamic_cast<const FunctionTypeSymbol *>(function))
+    expansion.bodyStart = {withBody->bodyFile(), withBody->bodyLine()};
   TokenVector body;
   function->expandFunction(body, arguments, state().trigger);
   expectLineEnd();
@@ -98,7 +101,7 @@ void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments
   {
     ActiveMacroStack active(activeMacros());
     active.push(overloads);
-    runNestedLevel(lines, called, output);
+    runNestedLevel(lines, called, output, expansion);
   }
   replaceByLines(Range(Position(mark_.line, 0), callEnd), std::move(output), callLine, true);
 }

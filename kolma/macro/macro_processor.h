@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "macro/macro_expander.h"
+#include "pass/expansion_frame.h"
 #include "pass/processor.h"
 #include "symbols/symbol.h"
 
@@ -179,8 +180,16 @@ private:
   void blankDirectiveLines();
   // Runs a nested level over the lines and appends the lines it leaves to
   // `result`; true when it was ended early.
+  // `expansion` tells what the level expands, for the notes of its
+  // messages: a macro (name, where its body starts) or a loop (keyword and
+  // the loop's own lines).
+  struct Expansion {
+    std::string_view name;
+    LevelFrame::BodyStart bodyStart;
+    const std::vector<LineBuffer *> *loopLines = nullptr;
+  };
   bool runNestedLevel(const std::vector<LineBuffer *> &lines, const LevelState &state,
-                      std::vector<LineBuffer *> &result);
+                      std::vector<LineBuffer *> &result, const Expansion &expansion);
   // Replaces the range by the lines; no lines leave one holding only a
   // line end, made like `model` with depth + 1.
   void replaceByLines(const Range &range, std::vector<LineBuffer *> lines, const LineBuffer &model,
@@ -214,7 +223,9 @@ private:
   bool recordBody(LineCode terminator, Position &bodyEnd);
   LineCode definitionOpened(LineCode code);
   bool defineOpensBody();
-  void makeDefinition(const Definition &definition, const TokenVector &body);
+  // `bodyFirst`: the body's first line as read, when there is one.
+  void makeDefinition(const Definition &definition, const TokenVector &body,
+                      const LineBuffer *bodyFirst);
   std::vector<Symbol *> checkNames(const Definition &definition);
   void enterFunction(const Definition &definition, Symbol *function);
 
@@ -233,6 +244,8 @@ private:
   template <typename Run> void runLoop(Loop &loop, Run &&run);
 
   MacroLineHeadExpander lineHead_;
+  // The expansion this level runs (null on the top level).
+  const ExpansionFrame *frame_ = nullptr;
   // Where the trigger of the directive being executed stands.
   Position directivePosition_;
   bool nested_;
