@@ -14,8 +14,11 @@ ExpansionFrame::ExpansionFrame(const ExpansionFrame *outer)
 ExpansionFrame::~ExpansionFrame() { messageManager().setBacktrace(replaced_); }
 
 void ExpansionFrame::appendNotes(std::vector<DiagnosticNote> &notes) const {
-  for (const ExpansionFrame *frame = this; frame != nullptr; frame = frame->outer_)
-    notes.push_back({frame->currentPlace(), frame->describe(frame == this)});
+  const ExpansionFrame *inner = nullptr;
+  for (const ExpansionFrame *frame = this; frame != nullptr; frame = frame->outer_) {
+    notes.push_back({frame->currentPlace(), frame->describe(inner)});
+    inner = frame;
+  }
 }
 
 std::optional<DiagnosticLocation> placeInFile(const LineBuffer &line) {
@@ -68,11 +71,12 @@ std::optional<DiagnosticLocation> LevelFrame::currentPlace() const {
   return placeOf(*currentLine_);
 }
 
-std::string LevelFrame::describe(bool innermost) const {
+std::string LevelFrame::describe(const ExpansionFrame *inner) const {
   const std::string name(name_);
   if (loop_)
     return "in '" + name + "' loop";
-  return (innermost ? "in macro '" : "expanded from macro '") + name + "'";
+  const bool callsMacro = inner != nullptr && !inner->isLoop();
+  return (callsMacro ? "expanded from macro '" : "in macro '") + name + "'";
 }
 
 ActiveMacroBacktrace::ActiveMacroBacktrace(const SymbolTable &activeMacros)

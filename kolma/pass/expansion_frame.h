@@ -37,11 +37,16 @@ public:
 
   // Where a line of this frame's expansion comes from in a source file.
   virtual std::optional<DiagnosticLocation> placeOf(const LineBuffer &line) const = 0;
+  // A loop's frame: a macro that runs a loop is the place of the loop ("in
+  // macro"), one that calls a macro expands it ("expanded from macro").
+  virtual bool isLoop() const { return false; }
 
 protected:
-  // Where the expansion is now, and what the note says.
+  // Where the expansion is now, and what the note says; `inner` is the
+  // frame running inside this one (null for the innermost).
   virtual std::optional<DiagnosticLocation> currentPlace() const = 0;
-  virtual std::string describe(bool innermost) const = 0;
+  virtual std::string describe(const ExpansionFrame *inner) const = 0;
+
 
   const ExpansionFrame *outer() const { return outer_; }
 
@@ -71,10 +76,11 @@ public:
              LineBuffer *const &currentLine);
 
   std::optional<DiagnosticLocation> placeOf(const LineBuffer &line) const override;
+  bool isLoop() const override { return loop_; }
 
 protected:
   std::optional<DiagnosticLocation> currentPlace() const override;
-  std::string describe(bool innermost) const override;
+  std::string describe(const ExpansionFrame *inner) const override;
 
 private:
   std::string_view name_; // outlives the frame (a symbol's name, a keyword)
