@@ -222,8 +222,8 @@ MessageManager::~MessageManager() = default;
 
 void MessageManager::record(Message *message) {
   const MessageKind kind = message->kind();
-  const bool counted = kind == MessageKind::Error || kind == MessageKind::Fatal ||
-                       kind == MessageKind::Internal;
+  const bool counted =
+      kind == MessageKind::Error || kind == MessageKind::Fatal || kind == MessageKind::Internal;
   if (counted && static_cast<int32_t>(kind) > exitStatus_)
     exitStatus_ = static_cast<int32_t>(kind);
   if (kind == MessageKind::Warning)
@@ -293,9 +293,9 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
   if (line != nullptr && !out.location) {
     const std::string text = line->lineText();
     if (!text.empty())
-      out.notes.insert(out.notes.begin(),
-                       DiagnosticNote{std::nullopt, "in the line the options generated: '" +
-                                                        text + "'"});
+      out.notes.insert(
+          out.notes.begin(),
+          DiagnosticNote{std::nullopt, "in the line the options generated: '" + text + "'"});
   }
   // The notes of macro expansions follow -GN like the message's position.
   if (!messageFileName_.empty())

@@ -368,8 +368,7 @@ void MacroProcessor::blankDirectiveLines() {
 }
 
 bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, const LevelState &state,
-                                    std::vector<LineBuffer *> &result,
-                                    const Expansion &expansion) {
+                                    std::vector<LineBuffer *> &result, const Expansion &expansion) {
   MessageLine *callerLine = messageManager().currentLine();
   Text text;
   text.setKeepHistory(settings().keepHistory);
@@ -380,10 +379,10 @@ bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, cons
     MacroProcessor level(settings(), symbols(), activeMacros(), state, true);
     const std::optional<LevelFrame> frame =
         expansion.loopLines != nullptr
-            ? std::optional<LevelFrame>(std::in_place, frame_, expansion.name,
-                                        *expansion.loopLines, lines, level.currentLine_)
-            : std::optional<LevelFrame>(std::in_place, frame_, expansion.name,
-                                        expansion.bodyStart, lines, level.currentLine_);
+            ? std::optional<LevelFrame>(std::in_place, frame_, expansion.name, *expansion.loopLines,
+                                        lines, level.currentLine_)
+            : std::optional<LevelFrame>(std::in_place, frame_, expansion.name, expansion.bodyStart,
+                                        lines, level.currentLine_);
     level.frame_ = &*frame;
     level.setInput(reader, true);
     endedEarly = level.runLevel();

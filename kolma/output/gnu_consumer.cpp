@@ -2,7 +2,8 @@
 //
 //   /src/a.mac:3: error: Syntax error [KOLMA-Error-240]
 //   /src/inc.mac:2: note: in macro 'INNER'
-//   kolma: fatal error: Unable to open input file b.mac: No such file or directory [KOLMA-Fatal-003]
+//   kolma: fatal error: Unable to open input file b.mac: No such file or directory
+//   [KOLMA-Fatal-003]
 //
 // Every line starts with a position or with the program's name, then one
 // kind word. Colours, when asked for, are gcc's: the position bold, errors

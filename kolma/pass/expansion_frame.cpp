@@ -29,14 +29,14 @@ std::optional<DiagnosticLocation> placeInFile(const LineBuffer &line) {
 
 LevelFrame::LevelFrame(const ExpansionFrame *outer, std::string_view name, BodyStart bodyStart,
                        const std::vector<LineBuffer *> &lines, LineBuffer *const &currentLine)
-    : ExpansionFrame(outer), name_(name), loop_(false), bodyStart_(bodyStart),
-      lines_(lines), currentLine_(currentLine) {}
+    : ExpansionFrame(outer), name_(name), loop_(false), bodyStart_(bodyStart), lines_(lines),
+      currentLine_(currentLine) {}
 
 LevelFrame::LevelFrame(const ExpansionFrame *outer, std::string_view loopKeyword,
                        const std::vector<LineBuffer *> &loopLines,
                        const std::vector<LineBuffer *> &lines, LineBuffer *const &currentLine)
-    : ExpansionFrame(outer), name_(loopKeyword), loop_(true), loopLines_(&loopLines),
-      lines_(lines), currentLine_(currentLine) {}
+    : ExpansionFrame(outer), name_(loopKeyword), loop_(true), loopLines_(&loopLines), lines_(lines),
+      currentLine_(currentLine) {}
 
 // The line is one of the level's lines, or was made from one by edits (its
 // history) or copies (its origin): followed back, a bounded number of
@@ -93,8 +93,9 @@ void ActiveMacroBacktrace::appendNotes(std::vector<DiagnosticNote> &notes) const
     std::optional<DiagnosticLocation> place;
     if (macro->definitionFile() != nullptr && macro->definitionLine() > 0)
       place = DiagnosticLocation{macro->definitionFile()->displayName(), macro->definitionLine()};
-    notes.push_back({std::move(place), (at == order.rbegin() ? "in macro '" : "expanded from macro '") +
-                                           macro->getName() + "'"});
+    notes.push_back(
+        {std::move(place),
+         (at == order.rbegin() ? "in macro '" : "expanded from macro '") + macro->getName() + "'"});
   }
 }
 

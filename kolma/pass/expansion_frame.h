@@ -47,7 +47,6 @@ protected:
   virtual std::optional<DiagnosticLocation> currentPlace() const = 0;
   virtual std::string describe(const ExpansionFrame *inner) const = 0;
 
-
   const ExpansionFrame *outer() const { return outer_; }
 
 private:
