@@ -118,11 +118,11 @@ void Message::setSourceLine(MessageLine *line) {
 }
 
 std::string Message::plainText() const {
-  std::string out = text();
-  if (!out.empty() && out.back() == '\n')
-    out.pop_back();
-  if (kind() == MessageKind::User)
+  if (kind() == MessageKind::User) {
+    std::string out = text();
+    out.pop_back(); // the line feed
     return out;
+  }
   // The text after "KOLMA-<kind>-<code> : ", from the catalogue row itself:
   // an argument may hold " : " too.
   return fillFormat(catalogueEntry(index_).text, first_, second_);

@@ -62,10 +62,15 @@ public:
       line += note.text;
       line += '\n';
     }
-    out_ << line << std::flush;
+    pending_ += line;
   }
 
-  Message *finish(const DiagnosticTotals &) override { return nullptr; }
+  // Everything at once: standard error is unbuffered.
+  Message *finish(const DiagnosticTotals &) override {
+    out_ << pending_ << std::flush;
+    pending_.clear();
+    return nullptr;
+  }
 
 private:
   // "file:line: kind: " or "kolma: kind: ".
@@ -95,6 +100,7 @@ private:
 
   std::ostream &out_;
   bool colour_;
+  std::string pending_;
 };
 
 } // namespace

@@ -179,7 +179,9 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
                         "",
                         {note("b.mac", 1, "in macro 'M'")}};
   std::ostringstream out;
-  makeGnuConsumer(out, true)->handle(diagnostic);
+  const auto colours = makeGnuConsumer(out, true);
+  colours->handle(diagnostic);
+  colours->finish({});
   EXPECT_EQ(out.str(), "\033[01m\033[Ka.mac:3:\033[m\033[K \033[01;35m\033[Kwarning:\033[m\033[K "
                        "Macro X redefined [KOLMA-Warning-581]\n"
                        "\033[01m\033[Kb.mac:1:\033[m\033[K \033[01;36m\033[Knote:\033[m\033[K "
@@ -188,7 +190,9 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
   diagnostic.location.reset();
   diagnostic.notes.clear();
   std::ostringstream fatal;
-  makeGnuConsumer(fatal, true)->handle(diagnostic);
+  const auto fatalColours = makeGnuConsumer(fatal, true);
+  fatalColours->handle(diagnostic);
+  fatalColours->finish({});
   EXPECT_EQ(fatal.str(),
             "\033[01m\033[Kkolma:\033[m\033[K \033[01;31m\033[Kfatal error:\033[m\033[K "
             "Macro X redefined [KOLMA-Warning-581]\n");
