@@ -46,11 +46,11 @@ struct DiagnosticNote {
 
 struct Diagnostic {
   MessageKind kind = MessageKind::Error;
-  int32_t index = 0;       // catalogue index
-  std::string_view code;   // "KOLMA-Error-240"; empty for a user message
-  std::string text;        // the filled text, without code and line feed
+  int32_t index = 0;     // catalogue index
+  std::string_view code; // "KOLMA-Error-240"; empty for a user message
+  std::string text;      // the filled text, without code and line feed
   std::optional<DiagnosticLocation> location;
-  std::string reason;      // the system's reason for a failed file operation
+  std::string reason; // the system's reason for a failed file operation
   std::vector<DiagnosticNote> notes;
 };
 

@@ -118,11 +118,11 @@ void Message::setSourceLine(MessageLine *line) {
 }
 
 std::string Message::plainText() const {
-  std::string out = text();
-  if (!out.empty() && out.back() == '\n')
-    out.pop_back();
-  if (kind() == MessageKind::User)
+  if (kind() == MessageKind::User) {
+    std::string out = text();
+    out.pop_back(); // the line feed
     return out;
+  }
   // The text after "KOLMA-<kind>-<code> : ", from the catalogue row itself:
   // an argument may hold " : " too.
   return fillFormat(catalogueEntry(index_).text, first_, second_);
@@ -163,11 +163,11 @@ Message *makeInternalError(std::string_view module, int place) {
 
 Message *makeUserMessage(std::string text) { return registerMessage<UserMessage>(std::move(text)); }
 
-// A fatal message leaves the expansions in progress before it is recorded:
-// it takes their notes on its way out.
+// A raised message may leave the expansions in progress before it is
+// recorded: it takes their notes on its way out.
 void raise(Message *message) {
   const MessageKind kind = message->kind();
-  if (kind == MessageKind::Fatal)
+  if (kind == MessageKind::Fatal || kind == MessageKind::Error)
     messageManager().takeBacktrace(*message);
   throw RaisedMessage{message};
 }
@@ -222,8 +222,8 @@ MessageManager::~MessageManager() = default;
 
 void MessageManager::record(Message *message) {
   const MessageKind kind = message->kind();
-  const bool counted = kind == MessageKind::Error || kind == MessageKind::Fatal ||
-                       kind == MessageKind::Internal;
+  const bool counted =
+      kind == MessageKind::Error || kind == MessageKind::Fatal || kind == MessageKind::Internal;
   if (counted && static_cast<int32_t>(kind) > exitStatus_)
     exitStatus_ = static_cast<int32_t>(kind);
   if (kind == MessageKind::Warning)
@@ -293,9 +293,9 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
   if (line != nullptr && !out.location) {
     const std::string text = line->lineText();
     if (!text.empty())
-      out.notes.insert(out.notes.begin(),
-                       DiagnosticNote{std::nullopt, "in the line the options generated: '" +
-                                                        text + "'"});
+      out.notes.insert(
+          out.notes.begin(),
+          DiagnosticNote{std::nullopt, "in the line the options generated: '" + text + "'"});
   }
   // The notes of macro expansions follow -GN like the message's position.
   if (!messageFileName_.empty())

@@ -197,8 +197,8 @@ public:
     return std::exchange(backtrace_, backtrace);
   }
   // Gives a message the notes of the expansions in progress, once. Called
-  // when it is recorded, and when a fatal message is raised (the expansions
-  // are left before it is recorded).
+  // when an error or a fatal message is raised (the expansions may be left
+  // before it is recorded) and when a message is recorded.
   void takeBacktrace(Message &message) const;
 
   int32_t errorCount() const { return errorCount_; }

@@ -76,6 +76,9 @@ void MacroProcessor::readLineArguments(ArgumentList &arguments) {
 
 void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments) {
   Symbol *function = overloads->selectOverload(static_cast<int32_t>(arguments.size()));
+  Expansion expansion{function->getName(), {}, nullptr};
+  if (const auto *withBody = dynamic_cast<const FunctionTypeSymbol *>(function))
+    expansion.bodyStart = {withBody->bodyFile(), withBody->bodyLine()};
   TokenVector body;
   function->expandFunction(body, arguments, state().trigger);
   expectLineEnd();
@@ -100,7 +103,7 @@ void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments
   try {
     ActiveMacroStack active(activeMacros());
     active.push(overloads);
-    runNestedLevel(lines, called, output);
+    runNestedLevel(lines, called, output, expansion);
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       replaceAfterFatal(call, std::move(output), callLine, true);

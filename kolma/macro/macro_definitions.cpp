@@ -216,7 +216,7 @@ void MacroProcessor::defineFunction(const Definition &definition) {
   TokenVector body;
   input_->text().collect(Range(bodyStart, bodyEnd), body);
   try {
-    makeDefinition(definition, body);
+    makeDefinition(definition, body, input_->text().lineAt(bodyStart.line));
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
@@ -318,9 +318,13 @@ bool MacroProcessor::defineOpensBody() {
   return lineEnds(nextNonBlank());
 }
 
-void MacroProcessor::makeDefinition(const Definition &definition, const TokenVector &body) {
+void MacroProcessor::makeDefinition(const Definition &definition, const TokenVector &body,
+                                    const LineBuffer *bodyFirst) {
   const std::vector<Symbol *> names = checkNames(definition);
-  Symbol *function = makeFunction(definition.name->text(), definition.form, names, body);
+  FunctionTypeSymbol *function =
+      makeFunction(definition.name->text(), definition.form, names, body);
+  if (bodyFirst != nullptr)
+    function->setBodyStart(bodyFirst->file(), bodyFirst->lineNumber());
   enterFunction(definition, function);
 }
 

@@ -31,11 +31,14 @@ struct MacroProcessor::Loop {
   std::vector<LineBuffer *> output;
   // The iterations this loop added to the run-wide count.
   int32_t iterations = 0;
+  // "?repeat" or "?while", for the notes of messages raised inside.
+  std::string_view keyword;
 };
 
 void MacroProcessor::repeatDirective() {
   const TokenVector count = readLoopHeader();
   Loop loop = skipLoopBody(LineCode::Repeat);
+  loop.keyword = "?repeat";
   runLoop(loop, [&] {
     const int64_t value = evaluate(count);
     if (value < 0 || value > kMaxRepeatCount) {
@@ -55,6 +58,7 @@ void MacroProcessor::repeatDirective() {
 void MacroProcessor::whileDirective() {
   const TokenVector condition = readLoopHeader();
   Loop loop = skipLoopBody(LineCode::While);
+  loop.keyword = "?while";
   runLoop(loop, [&] {
     for (;;) {
       countIteration(loop);
@@ -148,7 +152,7 @@ bool MacroProcessor::runIteration(Loop &loop) {
   countProducedLines(loop.body.size(), loop.header);
   for (const LineBuffer *line : loop.body)
     copies.push_back(line->clone(number, length));
-  return !runNestedLevel(copies, state(), loop.output);
+  return !runNestedLevel(copies, state(), loop.output, {loop.keyword, {}, &loop.body});
 }
 
 } // namespace kolma

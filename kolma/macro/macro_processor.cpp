@@ -370,7 +370,7 @@ void MacroProcessor::blankDirectiveLines() {
 }
 
 bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, const LevelState &state,
-                                    std::vector<LineBuffer *> &result) {
+                                    std::vector<LineBuffer *> &result, const Expansion &expansion) {
   MessageLine *callerLine = messageManager().currentLine();
   Text text;
   text.setKeepHistory(settings().keepHistory);
@@ -380,6 +380,13 @@ bool MacroProcessor::runNestedLevel(const std::vector<LineBuffer *> &lines, cons
   {
     TextReference reader(text);
     MacroProcessor level(settings(), symbols(), activeMacros(), state, work_, true);
+    const std::optional<LevelFrame> frame =
+        expansion.loopLines != nullptr
+            ? std::optional<LevelFrame>(std::in_place, frame_, expansion.name, *expansion.loopLines,
+                                        lines, level.currentLine_)
+            : std::optional<LevelFrame>(std::in_place, frame_, expansion.name, expansion.bodyStart,
+                                        lines, level.currentLine_);
+    level.frame_ = &*frame;
     level.setInput(reader, true);
     try {
       endedEarly = level.runLevel();

@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "macro/macro_expander.h"
+#include "pass/expansion_frame.h"
 #include "pass/processor.h"
 #include "symbols/symbol.h"
 
@@ -193,8 +194,16 @@ private:
   void blankDirectiveLines();
   // Runs a nested level over the lines and appends the lines it leaves to
   // `result`; true when it was ended early.
+  // `expansion` tells what the level expands, for the notes of its
+  // messages: a macro (name, where its body starts) or a loop (keyword and
+  // the loop's own lines).
+  struct Expansion {
+    std::string_view name;
+    LevelFrame::BodyStart bodyStart;
+    const std::vector<LineBuffer *> *loopLines = nullptr;
+  };
   bool runNestedLevel(const std::vector<LineBuffer *> &lines, const LevelState &state,
-                      std::vector<LineBuffer *> &result);
+                      std::vector<LineBuffer *> &result, const Expansion &expansion);
   // Counts lines made by an iteration or a call: Fatal 045 past the limit,
   // on the line that makes them (`maker`, else the current line).
   void countProducedLines(size_t count, LineBuffer *maker);
@@ -236,7 +245,9 @@ private:
   bool recordBody(LineCode terminator, Position &bodyEnd);
   LineCode definitionOpened(LineCode code);
   bool defineOpensBody();
-  void makeDefinition(const Definition &definition, const TokenVector &body);
+  // `bodyFirst`: the body's first line as read, when there is one.
+  void makeDefinition(const Definition &definition, const TokenVector &body,
+                      const LineBuffer *bodyFirst);
   std::vector<Symbol *> checkNames(const Definition &definition);
   void enterFunction(const Definition &definition, Symbol *function);
 
@@ -255,6 +266,8 @@ private:
   template <typename Run> void runLoop(Loop &loop, Run &&run);
 
   MacroLineHeadExpander lineHead_;
+  // The expansion this level runs (null on the top level).
+  const ExpansionFrame *frame_ = nullptr;
   // Where the trigger of the directive being executed stands.
   Position directivePosition_;
   PassWork &work_;

@@ -9,14 +9,21 @@ class CatalogueConsumer final : public DiagnosticConsumer {
 public:
   explicit CatalogueConsumer(std::ostream &out) : out_(out) {}
 
+  // Kept until finish(): standard error is unbuffered, and one write per
+  // message would cost a system call each.
   void handle(const Diagnostic &diagnostic) override {
     if (diagnostic.kind != MessageKind::User)
-      out_ << catalogueLine(diagnostic, false) << std::flush;
+      pending_ += catalogueLine(diagnostic, false);
   }
-  Message *finish(const DiagnosticTotals &) override { return nullptr; }
+  Message *finish(const DiagnosticTotals &) override {
+    out_ << pending_ << std::flush;
+    pending_.clear();
+    return nullptr;
+  }
 
 private:
   std::ostream &out_;
+  std::string pending_;
 };
 
 } // namespace

@@ -22,7 +22,8 @@ namespace kolma {
 
 enum class DiagnosticsFormat { Catalogue, Gnu, Sarif };
 
-// The catalogue's one-line form; user messages are not shown.
+// The catalogue's one-line form; user messages are not shown. This form and
+// the gnu form write what they were given at finish().
 std::unique_ptr<DiagnosticConsumer> makeCatalogueConsumer(std::ostream &out);
 
 // "file:line: kind: text[: reason] [code]", or "kolma: kind: ..." where there

@@ -2,7 +2,8 @@
 //
 //   /src/a.mac:3: error: Syntax error [KOLMA-Error-240]
 //   /src/inc.mac:2: note: in macro 'INNER'
-//   kolma: fatal error: Unable to open input file b.mac: No such file or directory [KOLMA-Fatal-003]
+//   kolma: fatal error: Unable to open input file b.mac: No such file or directory
+//   [KOLMA-Fatal-003]
 //
 // Every line starts with a position or with the program's name, then one
 // kind word. Colours, when asked for, are gcc's: the position bold, errors
@@ -61,10 +62,15 @@ public:
       line += note.text;
       line += '\n';
     }
-    out_ << line << std::flush;
+    pending_ += line;
   }
 
-  Message *finish(const DiagnosticTotals &) override { return nullptr; }
+  // Everything at once: standard error is unbuffered.
+  Message *finish(const DiagnosticTotals &) override {
+    out_ << pending_ << std::flush;
+    pending_.clear();
+    return nullptr;
+  }
 
 private:
   // "file:line: kind: " or "kolma: kind: ".
@@ -94,6 +100,7 @@ private:
 
   std::ostream &out_;
   bool colour_;
+  std::string pending_;
 };
 
 } // namespace

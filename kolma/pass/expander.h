@@ -29,10 +29,12 @@ public:
 
   void push(Symbol *symbol) {
     activeMacros_.add(symbol);
+    activeMacros_.activationOrder().push_back(symbol);
     symbols_.push_back(symbol);
   }
   void pop() {
     activeMacros_.remove(symbols_.back());
+    activeMacros_.activationOrder().pop_back();
     symbols_.pop_back();
   }
   bool empty() const { return symbols_.empty(); }

@@ -8,6 +8,7 @@
 
 #include "arch/architecture.h"
 #include "expr/evaluator.h"
+#include "pass/expansion_frame.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
 
@@ -202,7 +203,7 @@ void Preprocessor::defineDirective() {
   });
   const Token *after = next();
   TokenVector replacement;
-  Symbol *symbol = nullptr;
+  PreprocessMacro *symbol = nullptr;
   if (after != nullptr && after->is(TokenKind::LeftParen)) {
     std::vector<std::string> parameters;
     translatingSyntaxError(MessageId::DefineSyntaxError, [&] { parseNameList(parameters); });
@@ -220,6 +221,7 @@ void Preprocessor::defineDirective() {
   } else {
     raiseError(MessageId::DefineSyntaxError);
   }
+  symbol->setDefinition(currentLine_->file(), currentLine_->lineNumber());
   defineMacro(symbol);
   if (settings().keepHistory)
     currentLine_->file()->appendListing(currentLine_);
@@ -460,6 +462,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
       raiseFatal(MessageId::TooManySourceLines);
     text.setKeepHistory(settings.keepHistory);
     TextReference reader(text);
+    const ActiveMacroBacktrace backtrace(activeMacros);
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setInput(reader, true);
     preprocessor.processAll();

@@ -22,6 +22,8 @@
 
 namespace kolma {
 
+class SourceFile;
+
 // Symbol kinds; the numbers are fixed (processors test them).
 enum class SymbolKind : int32_t {
   Reserved = 0,      // reserved word (ReservedSymbol)
@@ -199,10 +201,21 @@ public:
   const SymbolTable &localTable() const { return localTable_; }
   const TokenVector &body() const { return body_; }
 
+  // Where the body's first line stands in the defining file (for the notes
+  // of messages raised in a call); none by default.
+  void setBodyStart(const SourceFile *file, int32_t line) {
+    bodyFile_ = file;
+    bodyLine_ = line;
+  }
+  const SourceFile *bodyFile() const { return bodyFile_; }
+  int32_t bodyLine() const { return bodyLine_; }
+
 private:
   SymbolTable localTable_;
   TokenVector body_;
   int32_t parameterCount_;
+  const SourceFile *bodyFile_ = nullptr;
+  int32_t bodyLine_ = 0;
 };
 
 // A '#define' macro: its replacement list.
@@ -211,12 +224,23 @@ public:
   ~PreprocessMacro() override;
   const TokenVector &replacement() const { return replacement_; }
 
+  // The '#define' line (for the notes of messages raised while the
+  // replacement is rescanned); none by default.
+  void setDefinition(const SourceFile *file, int32_t line) {
+    definitionFile_ = file;
+    definitionLine_ = line;
+  }
+  const SourceFile *definitionFile() const { return definitionFile_; }
+  int32_t definitionLine() const { return definitionLine_; }
+
 protected:
   PreprocessMacro(std::string name, SymbolKind kind, TokenVector replacement)
       : Symbol(std::move(name), kind), replacement_(std::move(replacement)) {}
 
 private:
   TokenVector replacement_;
+  const SourceFile *definitionFile_ = nullptr;
+  int32_t definitionLine_ = 0;
 };
 
 // An object-like '#define' macro (kind 2).

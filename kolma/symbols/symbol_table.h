@@ -96,6 +96,11 @@ public:
   // The entries added after markBase().
   int32_t userCount() const { return size() - baseCount_; }
 
+  // For a table of active macros: the symbols in the order they became
+  // active, innermost last (kept by ActiveMacroStack).
+  std::vector<Symbol *> &activationOrder() { return activationOrder_; }
+  const std::vector<Symbol *> &activationOrder() const { return activationOrder_; }
+
   void addPreprocessorReservedWords();
   void addMacroProcessorReservedWords();
 
@@ -106,6 +111,8 @@ protected:
   std::size_t longestReservedName() const { return longestReservedName_; }
 
 private:
+  std::vector<Symbol *> activationOrder_;
+
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const {

@@ -75,6 +75,23 @@ TEST(OptionTables, RowsInMatchingOrder) {
       EXPECT_EQ(spec.id, id++) << spec.name;
 }
 
+// The hint for a word that is not an option: the nearest name within a
+// third of the word's length, compared before any "=".
+TEST(OptionHint, NearestOptionName) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"--hlep", "--help"},
+      {"--lst", "--list"},
+      {"--dependancies=a.d", "--dependencies"},
+      {"--diagnostic-format=gnu", "--diagnostics-format"},
+      {"--verison", "--version"},
+      {"-x", ""},
+      {"--frobnicate", ""},
+      {std::string(100, '-'), ""},
+  };
+  for (const auto &[word, expected] : cases)
+    EXPECT_EQ(nearestOptionName(word), expected) << word;
+}
+
 // Every option of both tables is accepted in its own form.
 TEST_F(AppTest, EveryOptionIsRecognised) {
   struct Case {

@@ -233,6 +233,90 @@ TEST_F(MessagesTest, PositionPrefix) {
   }
 }
 
+// The value the forms render: code and text apart (an argument may hold
+// " : " too), the position as in the catalogue form, the reason, and the
+// notes: the expansions' backtrace once per message (taken when raised,
+// kept when recorded later), the line the options generated, -GN over the
+// notes' file names. The catalogue line is the one format() gives.
+class FakeBacktrace : public ExpansionBacktrace {
+public:
+  void appendNotes(std::vector<DiagnosticNote> &notes) const override {
+    ++asked;
+    notes.push_back({DiagnosticLocation{"inc.mac", 2}, "in macro 'INNER'"});
+    notes.push_back({std::nullopt, "in macro 'X'"});
+  }
+  mutable int asked = 0;
+};
+
+class GeneratedLine : public FakeLine {
+public:
+  using FakeLine::FakeLine;
+  std::string lineText() const override { return "#undef 1"; }
+};
+
+TEST_F(MessagesTest, DiagnosticValueOfAMessage) {
+  MessageManager &manager = messageManager();
+  int file = 0;
+  FakeLine line(&file, "a.mac", 12);
+  manager.setCurrentLine(&line);
+
+  Message *directive = makeError(MessageId::ErrorDirective, "a : b");
+  manager.record(directive);
+  Diagnostic value = manager.diagnostic(*directive);
+  EXPECT_EQ(value.kind, MessageKind::Error);
+  EXPECT_EQ(value.index, static_cast<int32_t>(MessageId::ErrorDirective));
+  EXPECT_EQ(value.code, "KOLMA-Error-285");
+  EXPECT_EQ(value.text, "#error : a : b");
+  ASSERT_TRUE(value.location.has_value());
+  EXPECT_EQ(value.location->file, "a.mac");
+  EXPECT_EQ(value.location->line, 12);
+  EXPECT_TRUE(value.notes.empty());
+  EXPECT_EQ(catalogueLine(value, true), manager.format(*directive));
+
+  FakeBacktrace backtrace;
+  EXPECT_EQ(manager.setBacktrace(&backtrace), nullptr);
+  Message *raised = nullptr;
+  try {
+    raiseError(MessageId::SyntaxError);
+  } catch (const RaisedMessage &caught) {
+    raised = caught.message;
+  }
+  manager.record(raised);
+  EXPECT_EQ(backtrace.asked, 1);
+  manager.setMessageFileName("shown");
+  value = manager.diagnostic(*raised);
+  ASSERT_EQ(value.notes.size(), 2u);
+  EXPECT_EQ(value.notes[0].location->file, "shown");
+  EXPECT_EQ(value.notes[0].location->line, 2);
+  EXPECT_EQ(value.notes[0].text, "in macro 'INNER'");
+  EXPECT_FALSE(value.notes[1].location.has_value());
+  EXPECT_EQ(manager.format(*raised), "shown 12 : KOLMA-Error-240 : Syntax error\n");
+  EXPECT_EQ(manager.setBacktrace(nullptr), &backtrace);
+
+  GeneratedLine prologue(&file, "a.mac", 0);
+  manager.setCurrentLine(&prologue);
+  Message *optionLine = makeError(MessageId::UndefExpectsIdentifier);
+  manager.record(optionLine);
+  value = manager.diagnostic(*optionLine);
+  EXPECT_FALSE(value.location.has_value());
+  ASSERT_EQ(value.notes.size(), 1u);
+  EXPECT_EQ(value.notes[0].text, "in the line the options generated: '#undef 1'");
+
+  Message *user = makeUserMessage("said");
+  manager.record(user);
+  value = manager.diagnostic(*user);
+  EXPECT_EQ(value.code, "");
+  EXPECT_EQ(value.text, "said");
+  EXPECT_EQ(catalogueLine(value, false), "said\n");
+
+  try {
+    raiseFileFatal(MessageId::CannotOpenInputFile, "b.mac", "No such file or directory");
+  } catch (const RaisedMessage &caught) {
+    EXPECT_EQ(caught.message->text(), "KOLMA-Fatal-003 : Unable to open input file b.mac\n");
+    EXPECT_EQ(manager.diagnostic(*caught.message).reason, "No such file or directory");
+  }
+}
+
 TEST_F(MessagesTest, MessagesAttachToNumberedLinesAndCollectOtherwise) {
   MessageManager &manager = messageManager();
   int file = 0;

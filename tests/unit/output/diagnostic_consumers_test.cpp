@@ -54,20 +54,49 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
     Diagnostic diagnostic;
     std::string catalogue, errorFile, gnu, sarif;
   };
-  Diagnostic warning{MessageKind::Warning, 94, "KOLMA-Warning-581", "Macro X redefined",
-                     DiagnosticLocation{"/src/a.mac", 3}, "", {}};
-  Diagnostic inMacro{MessageKind::Error, 35, "KOLMA-Error-240", "Syntax error",
-                     DiagnosticLocation{"/src/a.mac", 7}, "",
+  Diagnostic warning{MessageKind::Warning,
+                     94,
+                     "KOLMA-Warning-581",
+                     "Macro X redefined",
+                     DiagnosticLocation{"/src/a.mac", 3},
+                     "",
+                     {}};
+  Diagnostic inMacro{MessageKind::Error,
+                     35,
+                     "KOLMA-Error-240",
+                     "Syntax error",
+                     DiagnosticLocation{"/src/a.mac", 7},
+                     "",
                      {note("/src/inc.mac", 2, "in macro 'INNER'"),
                       note("/src/inc.mac", 5, "expanded from macro 'OUTER'")}};
-  Diagnostic noPlace{MessageKind::Fatal, 2, "KOLMA-Fatal-003", "Unable to open input file b\"c",
-                     std::nullopt, "No such file or directory", {}};
-  Diagnostic hint{MessageKind::Fatal, 0, "KOLMA-Fatal-001", "Invalid option '--hlep'",
-                  std::nullopt, "", {{std::nullopt, "did you mean '--help'?"}}};
-  Diagnostic internal{MessageKind::Internal, 99, "KOLMA-Internal-900",
-                      "Internal error at (kolma : 7)", std::nullopt, "", {}};
-  Diagnostic lineZero{MessageKind::Error, 47, "KOLMA-Error-285", "#error : a : b",
-                      DiagnosticLocation{"x y.h", 0}, "", {}};
+  Diagnostic noPlace{MessageKind::Fatal,
+                     2,
+                     "KOLMA-Fatal-003",
+                     "Unable to open input file b\"c",
+                     std::nullopt,
+                     "No such file or directory",
+                     {}};
+  Diagnostic hint{MessageKind::Fatal,
+                  0,
+                  "KOLMA-Fatal-001",
+                  "Invalid option '--hlep'",
+                  std::nullopt,
+                  "",
+                  {{std::nullopt, "did you mean '--help'?"}}};
+  Diagnostic internal{MessageKind::Internal,
+                      99,
+                      "KOLMA-Internal-900",
+                      "Internal error at (kolma : 7)",
+                      std::nullopt,
+                      "",
+                      {}};
+  Diagnostic lineZero{MessageKind::Error,
+                      47,
+                      "KOLMA-Error-285",
+                      "#error : a : b",
+                      DiagnosticLocation{"x y.h", 0},
+                      "",
+                      {}};
   Diagnostic user{MessageKind::User, 98, "", "said so", std::nullopt, "", {}};
   const Case cases[] = {
       {"warning with a position", warning, "/src/a.mac 3 : KOLMA-Warning-581 : Macro X redefined\n",
@@ -142,10 +171,17 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
 // gcc's colours: the position bold, errors red, warnings magenta, notes
 // cyan; each switched off after its part.
 TEST_F(DiagnosticConsumersTest, GnuColours) {
-  Diagnostic diagnostic{MessageKind::Warning, 94, "KOLMA-Warning-581", "Macro X redefined",
-                        DiagnosticLocation{"a.mac", 3}, "", {note("b.mac", 1, "in macro 'M'")}};
+  Diagnostic diagnostic{MessageKind::Warning,
+                        94,
+                        "KOLMA-Warning-581",
+                        "Macro X redefined",
+                        DiagnosticLocation{"a.mac", 3},
+                        "",
+                        {note("b.mac", 1, "in macro 'M'")}};
   std::ostringstream out;
-  makeGnuConsumer(out, true)->handle(diagnostic);
+  const auto colours = makeGnuConsumer(out, true);
+  colours->handle(diagnostic);
+  colours->finish({});
   EXPECT_EQ(out.str(), "\033[01m\033[Ka.mac:3:\033[m\033[K \033[01;35m\033[Kwarning:\033[m\033[K "
                        "Macro X redefined [KOLMA-Warning-581]\n"
                        "\033[01m\033[Kb.mac:1:\033[m\033[K \033[01;36m\033[Knote:\033[m\033[K "
@@ -154,15 +190,23 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
   diagnostic.location.reset();
   diagnostic.notes.clear();
   std::ostringstream fatal;
-  makeGnuConsumer(fatal, true)->handle(diagnostic);
-  EXPECT_EQ(fatal.str(), "\033[01m\033[Kkolma:\033[m\033[K \033[01;31m\033[Kfatal error:\033[m\033[K "
-                         "Macro X redefined [KOLMA-Warning-581]\n");
+  const auto fatalColours = makeGnuConsumer(fatal, true);
+  fatalColours->handle(diagnostic);
+  fatalColours->finish({});
+  EXPECT_EQ(fatal.str(),
+            "\033[01m\033[Kkolma:\033[m\033[K \033[01;31m\033[Kfatal error:\033[m\033[K "
+            "Macro X redefined [KOLMA-Warning-581]\n");
 }
 
 // The log is UTF-8 whatever the names hold; control characters are escaped.
 TEST_F(DiagnosticConsumersTest, SarifTextsAreValidJsonStrings) {
-  Diagnostic diagnostic{MessageKind::Error, 35, "KOLMA-Error-240", "a\xff\tb\x01\xc3\xa9",
-                        DiagnosticLocation{"\xe6\x97\xa5.mac", 1}, "", {}};
+  Diagnostic diagnostic{MessageKind::Error,
+                        35,
+                        "KOLMA-Error-240",
+                        "a\xff\tb\x01\xc3\xa9",
+                        DiagnosticLocation{"\xe6\x97\xa5.mac", 1},
+                        "",
+                        {}};
   std::ostringstream out;
   const auto form = makeSarifConsumer(out);
   form->handle(diagnostic);
@@ -187,9 +231,8 @@ TEST_F(DiagnosticConsumersTest, StandardErrorBesideTheErrorFile) {
     MessageManager &manager = messageManager();
     manager.setErrorFileOpener(openErrorFileConsumer);
     std::ostringstream shown;
-    manager.setStandardError(alongside ? makeGnuConsumer(shown, false)
-                                       : makeCatalogueConsumer(shown),
-                             alongside);
+    manager.setStandardError(
+        alongside ? makeGnuConsumer(shown, false) : makeCatalogueConsumer(shown), alongside);
     manager.openErrorFile(scratch.file("err.txt"), "kolma");
     manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
     manager.printAll();
