@@ -79,6 +79,9 @@ constexpr OptionSpec kLongOptions[] = {
      "Write a make rule naming the source and its includes."},
     {OptDependencyTarget, "--dependency-target", true, "--dependency-target=<name>",
      "Target of that rule (default: the output file)."},
+    {OptCppDialect, "--cpp-dialect", false, "--cpp-dialect",
+     "Read C-preprocessor headers: defined, variadic macros,\n__LINE__, #include_next, #warning, "
+     "#pragma once."},
 };
 
 struct NamedCode {
@@ -660,6 +663,7 @@ PassSettings Options::passSettings() const {
   settings.includePaths = includePaths();
   settings.cpuEnvironmentName = cpuEnvironmentName();
   settings.restrictedMacros = isSet(OptDisableMacroExpand);
+  settings.cppDialect = isSet(OptCppDialect);
   return settings;
 }
 

@@ -62,10 +62,11 @@ enum OptionId : int32_t {
   OptFilePrefixMap = 39,     // --file-prefix-map=<old>=<new>
   OptDependencies = 40,      // --dependencies=<file>
   OptDependencyTarget = 41,  // --dependency-target=<name>
+  OptCppDialect = 42,        // --cpp-dialect
 };
 
 // The highest option id.
-inline constexpr int32_t kLastOptionId = OptDependencyTarget;
+inline constexpr int32_t kLastOptionId = OptCppDialect;
 
 struct OptionSpec {
   int32_t id;

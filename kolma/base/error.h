@@ -32,7 +32,7 @@ enum class MessageId : int32_t {
 #undef KOLMA_MESSAGE
 };
 
-inline constexpr int32_t kCatalogueSize = 100;
+inline constexpr int32_t kCatalogueSize = 101;
 static_assert(static_cast<int32_t>(MessageId::InternalError) == 99);
 static_assert(static_cast<int32_t>(MessageId::UserMessage) == 98);
 
@@ -42,7 +42,7 @@ struct CatalogueEntry {
   std::string_view format; // "KOLMA-<kind>-<code> : <text>\n"
 };
 
-// The catalogue row of an index (0 to 99).
+// The catalogue row of an index (0 to 100).
 const CatalogueEntry &catalogueEntry(int32_t index);
 
 // What a message needs to know of the source line it belongs to. The text

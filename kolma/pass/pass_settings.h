@@ -28,6 +28,10 @@ struct PassSettings {
   std::string cpuEnvironmentName;
   // --disable-macro-expand: the macro processor starts restricted.
   bool restrictedMacros = false;
+  // --cpp-dialect: the '#' pass also reads what C headers use (defined,
+  // variadic macros, __LINE__ and __FILE__, computed and next includes,
+  // #warning, #pragma once) and expands arguments before substitution.
+  bool cppDialect = false;
 };
 
 } // namespace kolma

@@ -65,7 +65,8 @@ TEST(OptionTables, RowsInMatchingOrder) {
                                                       "--diagnostics-format",
                                                       "--file-prefix-map",
                                                       "--dependencies",
-                                                      "--dependency-target"}));
+                                                      "--dependency-target",
+                                                      "--cpp-dialect"}));
   int32_t id = 1;
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
     for (const OptionSpec &spec : table)

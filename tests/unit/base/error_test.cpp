@@ -63,7 +63,8 @@ TEST(Catalogue, KindRangesByIndex) {
     MessageKind expected = i <= 34   ? MessageKind::Fatal
                            : i <= 86 ? MessageKind::Error
                            : i <= 98 ? MessageKind::Warning
-                                     : MessageKind::Internal;
+                           : i == 99 ? MessageKind::Internal
+                                     : MessageKind::Warning;
     EXPECT_EQ(catalogueEntry(i).kind, expected) << i;
   }
 }
