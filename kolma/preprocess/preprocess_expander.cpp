@@ -117,16 +117,27 @@ namespace {
 void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbol &function,
                           ArgumentList &arguments, TokenVector &replacement, ExpansionMode mode) {
   const bool leftOut = function.gatherArguments(arguments);
-  ArgumentList expanded(arguments.size());
+  // Most arguments name no macro (registers, numbers): they stand for
+  // themselves, and no expander is made for them.
+  // (Looked up without the truncation warning, which the expansion gives.)
+  const auto namesMacro = [&reader](const Token *token) {
+    return token->is(TokenKind::Identifier) && reader.symbols().lookup(token, false) != nullptr;
+  };
+  ArgumentList storage;
+  std::vector<const TokenVector *> expanded(arguments.size());
   for (std::size_t index = 0; index < arguments.size(); ++index) {
-    if (!holdsIdentifier(arguments[index]) || !function.expandsArgument(index)) {
-      expanded[index] = arguments[index];
+    const TokenVector &argument = arguments[index];
+    expanded[index] = &argument;
+    if (std::none_of(argument.begin(), argument.end(), namesMacro) ||
+        !function.expandsArgument(index))
       continue;
-    }
-    TokenBuffer argument(TokenVector(arguments[index]));
+    TokenBuffer buffer{TokenVector(argument)};
     PreprocessExpander expander(reader.symbols(), reader.activeMacros(), mode);
-    expander.expand(argument);
-    expanded[index] = std::move(expander.output());
+    expander.expand(buffer);
+    if (storage.empty())
+      storage.reserve(arguments.size()); // the pointers into it stay valid
+    storage.push_back(std::move(expander.output()));
+    expanded[index] = &storage.back();
   }
   function.expandCArguments(replacement, arguments, expanded, leftOut);
 }

@@ -327,7 +327,7 @@ bool PreprocessFunctionSymbol::expandsArgument(std::size_t index) const {
 }
 
 void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const ArgumentList &arguments,
-                                                const ArgumentList &expanded,
+                                                const std::vector<const TokenVector *> &expanded,
                                                 bool variableArgumentsLeftOut) const {
   const TokenVector &list = replacement();
   const std::size_t start = result.size();
@@ -378,7 +378,7 @@ void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const Argum
       const auto at = static_cast<std::size_t>(parameter->parameterIndex());
       const std::size_t after = skipBlanksFrom(list, index + 1);
       const bool raw = rawNext || (after < list.size() && list[after]->is(TokenKind::DoubleHash));
-      const TokenVector &argument = raw ? arguments[at] : expanded[at];
+      const TokenVector &argument = raw ? arguments[at] : *expanded[at];
       result.insert(result.end(), argument.begin(), argument.end());
       leftEmpty = isEmpty(arguments[at]);
       rawNext = false;

@@ -290,7 +290,8 @@ public:
   // without '#' or '##' next to it (only then is it expanded beforehand).
   bool expandsArgument(std::size_t index) const;
   void expandCArguments(TokenVector &result, const ArgumentList &arguments,
-                        const ArgumentList &expanded, bool variableArgumentsLeftOut) const;
+                        const std::vector<const TokenVector *> &expanded,
+                        bool variableArgumentsLeftOut) const;
   bool isVariadic() const { return variadic_; }
 
   SymbolTable &parameters() { return parameters_; }
