@@ -6,7 +6,8 @@
 #   SIZES  lines read per workload (default: 100000 600000)
 # Environment: GEN_PY (the workload generator, default bench/gen.py),
 # RUNS (runs per program and size, default 3), WORK (scratch folder,
-# default /tmp/kolma-pp-bench).
+# default /tmp/kolma-pp-bench), KOLMA_ARGS (more kolma options, such as
+# --cpp-dialect).
 #
 # For every size it writes the workload with `gen.py cpp N`, then runs
 # `cpp -P -x assembler-with-cpp` and `kolma -$` (no list file, so one edit per
@@ -24,6 +25,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 600000)
 gen=${GEN_PY:-$root/bench/gen.py}
 runs=${RUNS:-3}
+read -r -a kolma_args <<<"${KOLMA_ARGS:-}"
 work=${WORK:-/tmp/kolma-pp-bench}
 
 # shellcheck source=bench/lib.sh
@@ -45,7 +47,7 @@ for n in "${sizes[@]}"; do
     (cd "$dir/cpp" && bench_measure cpp "$dir/out-cpp.s" \
       cpp -P -x assembler-with-cpp main.S -o "$dir/out-cpp.s")
     (cd "$dir/cpp" && bench_measure kolma "$dir/out-kolma.s" \
-      "$kolma" -$ main.S -o "$dir/out-kolma.s")
+      "$kolma" -$ "${kolma_args[@]}" main.S -o "$dir/out-kolma.s")
   done
   python3 "$gen" norm cpp "$dir/out-cpp.s" >"$dir/norm-cpp.txt"
   python3 "$gen" norm cpp "$dir/out-kolma.s" >"$dir/norm-kolma.txt"

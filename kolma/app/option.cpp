@@ -90,6 +90,9 @@ constexpr OptionSpec kLongOptions[] = {
      "Most loop iterations in a run (default 100000000)."},
     {OptLimitLines, "--limit-lines", true, "--limit-lines=<n>",
      "Most lines made by loops and macro calls in a run (default 10000000)."},
+    {OptCppDialect, "--cpp-dialect", false, "--cpp-dialect",
+     "Read C-preprocessor headers: defined, variadic macros,\n__LINE__, #include_next, #warning, "
+     "#pragma once."},
 };
 static_assert(kDefaultIterationLimit == 100'000'000 && kDefaultProducedLineLimit == 10'000'000,
               "the --help texts above name the defaults");
@@ -786,6 +789,7 @@ PassSettings Options::passSettings() const {
   settings.restrictedMacros = isSet(OptDisableMacroExpand);
   settings.iterationLimit = iterationLimit();
   settings.producedLineLimit = producedLineLimit();
+  settings.cppDialect = isSet(OptCppDialect);
   return settings;
 }
 

@@ -66,10 +66,11 @@ enum OptionId : int32_t {
   OptDiagnosticsColour = 42, // --diagnostics-color=auto|always|never
   OptLimitIterations = 43,   // --limit-iterations=<n>
   OptLimitLines = 44,        // --limit-lines=<n>
+  OptCppDialect = 45,        // --cpp-dialect
 };
 
 // The highest option id.
-inline constexpr int32_t kLastOptionId = OptLimitLines;
+inline constexpr int32_t kLastOptionId = OptCppDialect;
 
 // --diagnostics-color: auto colours when standard error is a terminal and
 // NO_COLOR is not set.

@@ -26,7 +26,7 @@ enum class MessageId : int32_t {
 #undef KOLMA_MESSAGE
 };
 
-inline constexpr int32_t kCatalogueSize = 104;
+inline constexpr int32_t kCatalogueSize = 105;
 static_assert(static_cast<int32_t>(MessageId::InternalError) == 99);
 static_assert(static_cast<int32_t>(MessageId::UserMessage) == 98);
 
@@ -38,7 +38,7 @@ struct CatalogueEntry {
   std::string_view text;   // "<text>", placeholders unfilled
 };
 
-// The catalogue row of an index (0 to kCatalogueSize - 1).
+inline constexpr int32_t kCatalogueSize = 105;
 const CatalogueEntry &catalogueEntry(int32_t index);
 
 // What a message needs to know of the source line it belongs to. The text

@@ -43,6 +43,10 @@ struct PassSettings {
   // --limit-iterations and --limit-lines.
   int64_t iterationLimit = kDefaultIterationLimit;
   int64_t producedLineLimit = kDefaultProducedLineLimit;
+  // --cpp-dialect: the '#' pass also reads what C headers use (defined,
+  // variadic macros, __LINE__ and __FILE__, computed and next includes,
+  // #warning, #pragma once) and expands arguments before substitution.
+  bool cppDialect = false;
 };
 
 } // namespace kolma

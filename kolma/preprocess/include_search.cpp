@@ -17,6 +17,8 @@
 // writer, so it counts as not found.
 #include "preprocess/include_search.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/files_read.h"
@@ -69,30 +71,30 @@ std::string joinPath(std::string_view directory, std::string_view name) {
 }
 
 FoundInclude findIncludeFile(const std::string &name, bool quoted, const SourceFile &includingFile,
-                             const PassSettings &settings) {
+                             const PassSettings &settings, int32_t firstDirectory) {
   if (platform::isAbsolutePath(name)) {
     if (platform::isReadableRegularFile(name))
-      return {name, name};
+      return {name, name, kNotSearched};
     raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason(name));
   }
   std::vector<FoundInclude> candidates;
-  if (quoted) {
+  if (quoted && firstDirectory == kNotSearched) {
     const std::string &spelled =
         includingFile.foundAs().empty() ? includingFile.displayName() : includingFile.foundAs();
     candidates.push_back({joinPath(directoryOf(includingFile.displayName()), name),
-                          joinPath(directoryOf(spelled), name)});
+                          joinPath(directoryOf(spelled), name), kNotSearched});
   }
-  for (const std::string &directory : settings.includePaths)
-    candidates.push_back({joinPath(directory, name), {}});
-  candidates.push_back({joinPath(homeIncludeDirectory(settings.cpuEnvironmentName), name), {}});
-  candidates.push_back({joinPath(homeIncludeDirectory("QHOME"), name), {}});
-  for (FoundInclude &candidate : candidates) {
-    if (platform::isReadableRegularFile(candidate.path)) {
-      if (candidate.foundAs.empty())
-        candidate.foundAs = candidate.path;
+  std::vector<std::string> directories = settings.includePaths;
+  directories.push_back(homeIncludeDirectory(settings.cpuEnvironmentName));
+  directories.push_back(homeIncludeDirectory("QHOME"));
+  for (auto index = static_cast<std::size_t>(std::max(firstDirectory, 0));
+       index < directories.size(); ++index) {
+    std::string path = joinPath(directories[index], name);
+    candidates.push_back({path, path, static_cast<int32_t>(index)});
+  }
+  for (FoundInclude &candidate : candidates)
+    if (platform::isReadableRegularFile(candidate.path))
       return std::move(candidate);
-    }
-  }
   // The reason of the first place where something of that name exists (a
   // folder, a file without permission), else that it exists nowhere.
   for (const FoundInclude &candidate : candidates)
@@ -100,6 +102,18 @@ FoundInclude findIncludeFile(const std::string &name, bool quoted, const SourceF
       raiseFileFatal(MessageId::CannotOpenIncludeFile, name,
                      platform::readFailureReason(candidate.path));
   raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason({}));
+}
+
+void IncludedFiles::markOnce(const SourceFile &file) {
+  if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(file.displayName()))
+    onceFiles.emplace(id->device, id->inode);
+}
+
+bool IncludedFiles::isOnce(const std::string &path) const {
+  if (onceFiles.empty())
+    return false;
+  const std::optional<platform::FileIdentity> id = platform::fileIdentity(path);
+  return id && onceFiles.count({id->device, id->inode}) != 0;
 }
 
 std::string Preprocessor::readIncludeName(bool &quoted) {
@@ -113,6 +127,10 @@ std::string Preprocessor::readIncludeName(bool &quoted) {
   if (first->is(TokenKind::String)) {
     quoted = true;
     return first->text().substr(1, first->length() - 2);
+  }
+  if (settings().cppDialect && !first->is(TokenKind::Less) && !first->is(TokenKind::Newline)) {
+    unget(first);
+    return readComputedIncludeName(quoted);
   }
   if (!first->is(TokenKind::Less)) {
     if (first->is(TokenKind::Newline))
@@ -142,27 +160,69 @@ std::string Preprocessor::readIncludeName(bool &quoted) {
   return name;
 }
 
-void Preprocessor::includeDirective() {
+// The operand is expanded up to the line's end (the comment is no part of
+// it) and must then be a string, or '<' ... '>' whose texts are joined, with
+// nothing after it.
+std::string Preprocessor::readComputedIncludeName(bool &quoted) {
+  Position start;
+  input_->cursorPosition(start);
+  input_->skipToLineEnd();
+  input_->cursorPosition(end_);
+  TokenVector tokens;
+  expandRange(Range(start, end_), tokens);
+  trimBlanks(tokens);
+  std::string name;
+  if (tokens.size() == 1 && tokens.front()->is(TokenKind::String)) {
+    quoted = true;
+    name = tokens.front()->text().substr(1, tokens.front()->length() - 2);
+  } else if (tokens.size() > 2 && tokens.front()->is(TokenKind::Less) &&
+             tokens.back()->is(TokenKind::Greater)) {
+    quoted = false;
+    for (std::size_t index = 1; index + 1 < tokens.size(); ++index)
+      name += tokens[index]->text();
+  }
+  if (name.empty())
+    raiseError(MessageId::IncludeExpectsFileName);
+  return name;
+}
+
+void Preprocessor::includeDirective(bool next) {
   if (skipping_)
     return skipDirective();
   if (preprocessCounters().includeDepth >= kMaxIncludeDepth)
     raiseFatal(MessageId::TooManyNestedIncludes);
   bool quoted = false;
   const std::string name = readIncludeName(quoted);
-  includeFile(name, quoted);
+  includeFile(name, quoted, next);
 }
 
-void Preprocessor::includeFile(const std::string &name, bool quoted) {
+void Preprocessor::includeFile(const std::string &name, bool quoted, bool next) {
   if (name.size() > kMaxIncludeNameLength)
     raiseError(MessageId::IncludeFileNameTooLong);
   SourceFile *including = currentLine_ != nullptr ? currentLine_->file() : nullptr;
   if (including == nullptr)
     raiseInternal(kModule, 1);
-  if (name == including->name())
+  // #include_next goes on after the directory of the including file; the
+  // direct self-inclusion check would refuse its usual case, a header of
+  // the same name.
+  int32_t firstDirectory = kNotSearched;
+  if (next && includedFiles_ != nullptr) {
+    const auto found = includedFiles_->foundIn.find(including);
+    firstDirectory = found == includedFiles_->foundIn.end() ? 0 : found->second + 1;
+  } else if (name == including->name()) {
     raiseFatal(MessageId::CannotOpenIncludeFile, name);
-  const FoundInclude found = findIncludeFile(name, quoted, *including, settings());
+  }
+  const FoundInclude found = findIncludeFile(name, quoted, *including, settings(), firstDirectory);
   const std::string &path = found.path;
+  if (includedFiles_ != nullptr && includedFiles_->isOnce(path)) {
+    checkLineEnd("#include");
+    blankCurrentLine();
+    return;
+  }
+
   SourceFile *file = SourceFile::create(name, including->level() + 1);
+  if (includedFiles_ != nullptr && settings().cppDialect)
+    includedFiles_->foundIn.emplace(file, found.directory);
   file->setPath(path);
   file->setFoundAs(found.foundAs);
   including->addChild(file);
@@ -196,6 +256,8 @@ void Preprocessor::includeFile(const std::string &name, bool quoted) {
   {
     TextReference reader(included);
     Preprocessor nested(settings(), symbols(), activeMacros());
+    if (includedFiles_ != nullptr)
+      nested.setIncludedFiles(*includedFiles_);
     nested.setInput(reader, true);
     IncludeDepthScope depthScope;
     nested.processAll();

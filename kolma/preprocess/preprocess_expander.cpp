@@ -56,6 +56,10 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
       input_ = rescans.empty() ? &base : &rescans.top();
       continue;
     }
+    if (mode_.condition && token->is(TokenKind::Identifier) && token->text() == "defined") {
+      output_.push_back(definedOperator());
+      continue;
+    }
     Symbol *symbol = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
     // The replacement is made right at the end of the output: most hold no
     // name, and those stay there without a vector of their own.
@@ -81,11 +85,64 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
 }
 
 bool PreprocessExpander::replacementOf(Symbol *symbol, TokenVector &replacement) {
-  return macroReplacement(*this, symbol, replacement, false);
+  return macroReplacement(*this, symbol, replacement, false, mode_);
 }
 
-bool macroReplacement(ParsingFramework &reader, Symbol *symbol, TokenVector &replacement,
-                      bool argumentsRequired) {
+const Token *PreprocessExpander::definedOperator() {
+  const Token *name = nextNonBlank();
+  const bool parenthesized = name != nullptr && name->is(TokenKind::LeftParen);
+  if (parenthesized)
+    name = nextNonBlank();
+  if (name == nullptr || !name->is(TokenKind::Identifier))
+    raiseError(MessageId::IllegalExpression);
+  if (parenthesized) {
+    const Token *close = nextNonBlank();
+    if (close == nullptr || !close->is(TokenKind::RightParen))
+      raiseError(MessageId::IllegalExpression);
+  }
+  // Directive names are no macros: "defined(if)" is 0.
+  const Symbol *symbol = symbols().lookup(name->text(), true);
+  const bool defined = symbol != nullptr && !symbol->is(SymbolKind::Reserved);
+  return intern(defined ? "1" : "0", TokenKind::Number);
+}
+
+namespace {
+
+// The C dialect's call of a function-like macro: the arguments one per
+// parameter, those substituted without '#' or '##' next to them expanded
+// first with the macros active at the call.
+void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbol &function,
+                          ArgumentList &arguments, TokenVector &replacement, ExpansionMode mode) {
+  const bool leftOut = function.gatherArguments(arguments);
+  // Most arguments name no macro (registers, numbers): they stand for
+  // themselves, and no expander is made for them.
+  // (Looked up without the truncation warning, which the expansion gives.)
+  const auto namesMacro = [&reader](const Token *token) {
+    return token->is(TokenKind::Identifier) && reader.symbols().lookup(token, false) != nullptr;
+  };
+  ArgumentList storage;
+  std::vector<const TokenVector *> expanded(arguments.size());
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const TokenVector &argument = arguments[index];
+    expanded[index] = &argument;
+    if (std::none_of(argument.begin(), argument.end(), namesMacro) ||
+        !function.expandsArgument(index))
+      continue;
+    TokenBuffer buffer{TokenVector(argument)};
+    PreprocessExpander expander(reader.symbols(), reader.activeMacros(), mode);
+    expander.expand(buffer);
+    if (storage.empty())
+      storage.reserve(arguments.size()); // the pointers into it stay valid
+    storage.push_back(std::move(expander.output()));
+    expanded[index] = &storage.back();
+  }
+  function.expandCArguments(replacement, arguments, expanded, leftOut);
+}
+
+} // namespace
+
+bool macroReplacement(KolmaParsingFramework &reader, Symbol *symbol, TokenVector &replacement,
+                      bool argumentsRequired, ExpansionMode mode) {
   switch (symbol->getKind()) {
   case SymbolKind::Predefined:
   case SymbolKind::ObjectMacro:
@@ -104,7 +161,11 @@ bool macroReplacement(ParsingFramework &reader, Symbol *symbol, TokenVector &rep
     }
     ArgumentList arguments;
     reader.parseArguments(arguments);
-    symbol->expandMacro(replacement, arguments);
+    if (mode.cppDialect)
+      substituteCArguments(reader, static_cast<PreprocessFunctionSymbol &>(*symbol), arguments,
+                           replacement, mode);
+    else
+      symbol->expandMacro(replacement, arguments);
     return true;
   }
   default:
@@ -120,21 +181,21 @@ bool holdsIdentifier(const TokenVector &tokens) {
 
 void Preprocessor::expandTokens(TokenVector &tokens) {
   TokenBuffer buffer(std::move(tokens));
-  PreprocessExpander expander(symbols(), activeMacros());
+  PreprocessExpander expander(symbols(), activeMacros(), expansionMode());
   expander.expand(buffer);
   tokens = std::move(expander.output());
 }
 
-void Preprocessor::expandRange(const Range &range, TokenVector &tokens) {
+void Preprocessor::expandRange(const Range &range, TokenVector &tokens, bool condition) {
   TextReference reader(input_->text(), range);
-  PreprocessExpander expander(symbols(), activeMacros());
+  PreprocessExpander expander(symbols(), activeMacros(), expansionMode(condition));
   expander.expand(reader);
   tokens = std::move(expander.output());
 }
 
 void Preprocessor::expandCall(Symbol *symbol) {
   TokenVector replacement;
-  if (!macroReplacement(*this, symbol, replacement, true))
+  if (!macroReplacement(*this, symbol, replacement, true, expansionMode()))
     return;
   input_->cursorPosition(end_);
   ++listedSteps_;
@@ -152,7 +213,7 @@ void Preprocessor::replaceCallInRescan(Symbol *symbol, TokenVector replacement) 
 
 void Preprocessor::replaceCallByExpansion(Symbol *symbol, TokenVector replacement) {
   if (holdsIdentifier(replacement)) {
-    PreprocessExpander expander(symbols(), activeMacros());
+    PreprocessExpander expander(symbols(), activeMacros(), expansionMode());
     expander.expandReplacement(symbol, std::move(replacement));
     replacement = std::move(expander.output());
   }
@@ -181,14 +242,15 @@ void Preprocessor::expandLineAtOnce() {
       if (symbol != nullptr)
         input_->previousPosition(mark_);
       TokenVector replacement;
-      if (symbol == nullptr || !macroReplacement(*this, symbol, replacement, true)) {
+      if (symbol == nullptr ||
+          !macroReplacement(*this, symbol, replacement, true, expansionMode())) {
         if (called)
           after.push_back(token);
         continue;
       }
       input_->cursorPosition(end_);
       if (holdsIdentifier(replacement)) {
-        PreprocessExpander expander(symbols(), activeMacros());
+        PreprocessExpander expander(symbols(), activeMacros(), expansionMode());
         expander.expandReplacement(symbol, std::move(replacement));
         replacement = std::move(expander.output());
       }
@@ -303,7 +365,7 @@ void Preprocessor::replaceCallAndRescan(Symbol *symbol, const TokenVector &repla
         continue;
       input_->previousPosition(mark_);
       TokenVector tokens;
-      if (!macroReplacement(*this, called, tokens, true))
+      if (!macroReplacement(*this, called, tokens, true, expansionMode()))
         continue;
       input_->cursorPosition(end_);
       if (++listedSteps_ > kMaxListedStepsPerLine)

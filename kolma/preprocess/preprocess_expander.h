@@ -24,6 +24,14 @@
 // #line operands, #error text) the expander builds a new token vector and
 // the Text is not touched.
 //
+// In the C dialect (--cpp-dialect) the arguments of a call are expanded
+// first, each with only the macros active that were active at the call, and
+// substituted expanded unless '#' or '##' stands next to the parameter: so
+// F(F(1)) gives 1, as in C. In an #if condition the expander also evaluates
+// "defined NAME" and "defined ( NAME )" as it reads them, before the name
+// could be expanded; a "defined" that a macro's replacement produces is
+// evaluated the same way.
+//
 // Rescanning is iterative, so that a long chain of macros cannot exhaust the
 // call stack: the replacements being rescanned form a stack, the innermost
 // one being read. A replacement is read only by its own reader: the
@@ -38,9 +46,17 @@ namespace kolma {
 
 class Symbol;
 
+// How the '#' pass expands: its own language, or the C dialect; in an #if
+// condition or elsewhere.
+struct ExpansionMode {
+  bool cppDialect = false;
+  bool condition = false; // in an #if condition of the C dialect: "defined" is an operator
+};
+
 class PreprocessExpander : public Expander {
 public:
-  using Expander::Expander;
+  PreprocessExpander(SymbolTable &symbols, SymbolTable &activeMacros, ExpansionMode mode = {})
+      : Expander(symbols, activeMacros), mode_(mode) {}
   ~PreprocessExpander() override;
 
   void expand(TokenStream &stream) override;
@@ -53,6 +69,10 @@ private:
   // to `replacement`; false, with nothing appended, when the name stays (a
   // function-like name without arguments, a kind that is not a '#' macro).
   bool replacementOf(Symbol *symbol, TokenVector &replacement);
+  // The value token of the "defined" operator whose name was just read.
+  const Token *definedOperator();
+
+  ExpansionMode mode_;
 };
 
 // Appends the replacement of a call of the '#' macro whose name was just
@@ -60,8 +80,8 @@ private:
 // '#' macro, and for a function-like name without '(' unless arguments are
 // required (in the Text a function-like name must be followed by its
 // arguments: Error 240).
-bool macroReplacement(ParsingFramework &reader, Symbol *symbol, TokenVector &replacement,
-                      bool argumentsRequired);
+bool macroReplacement(KolmaParsingFramework &reader, Symbol *symbol, TokenVector &replacement,
+                      bool argumentsRequired, ExpansionMode mode);
 
 // Whether a token vector holds an identifier: only then can rescanning it
 // change anything.

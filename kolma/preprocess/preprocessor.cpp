@@ -7,8 +7,10 @@
 #include <unordered_set>
 
 #include "arch/architecture.h"
+#include "base/reproducible.h"
 #include "expr/evaluator.h"
 #include "pass/expansion_frame.h"
+#include "preprocess/include_search.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
 
@@ -38,6 +40,23 @@ PreprocessorWord wordOf(const Symbol *reserved) {
 
 bool isWord(const Symbol *reserved, PreprocessorWord word) {
   return reserved != nullptr && wordOf(reserved) == word;
+}
+
+// The C dialect's predefined macros: __LINE__ and __FILE__ follow the line
+// being processed; __DATE__ and __TIME__ hold the time of the run (the time
+// of SOURCE_DATE_EPOCH when it is set), taken once, as "Mmm dd yyyy" and
+// "hh:mm:ss".
+void addCDialectSymbols(SymbolTable &symbols) {
+  symbols.add(makeSourcePosition("__LINE__", SourcePositionSymbol::Part::Line));
+  symbols.add(makeSourcePosition("__FILE__", SourcePositionSymbol::Part::File));
+  const std::string now = outputDateText(); // "Mon Dec  1 02:20:00 2008"
+  const auto quoted = [](const std::string &text) {
+    return TokenVector{intern("\"" + text + "\"", TokenKind::String)};
+  };
+  if (now.size() >= 24) {
+    symbols.add(makePredefined("__DATE__", quoted(now.substr(4, 7) + now.substr(20))));
+    symbols.add(makePredefined("__TIME__", quoted(now.substr(11, 8))));
+  }
 }
 
 } // namespace
@@ -88,8 +107,10 @@ Preprocessor::Recognition Preprocessor::recogniseDirective(const Token *first) {
     return {LineKind::Ordinary, name, nullptr};
   // Only the main table decides: a directive name is never a macro.
   Symbol *word = symbols().lookup(name->text(), false);
-  if (word == nullptr || !word->is(SymbolKind::Reserved))
-    return {LineKind::Ordinary, name, nullptr};
+  if (word == nullptr || !word->is(SymbolKind::Reserved)) {
+    const LineKind kind = settings().cppDialect ? dialectDirective(name) : LineKind::Ordinary;
+    return {kind, name, nullptr};
+  }
   switch (wordOf(word)) {
   case PreprocessorWord::Else:
   case PreprocessorWord::Elif:
@@ -100,12 +121,31 @@ Preprocessor::Recognition Preprocessor::recogniseDirective(const Token *first) {
   }
 }
 
+Preprocessor::LineKind Preprocessor::dialectDirective(const Token *name) const {
+  const std::string &text = name->text();
+  if (text == "include_next")
+    return LineKind::IncludeNext;
+  if (text == "warning")
+    return LineKind::Warning;
+  if (text == "pragma")
+    return LineKind::Pragma;
+  return LineKind::Ordinary;
+}
+
 void Preprocessor::handleLine(const Recognition &line) {
   try {
-    if (line.kind == LineKind::Directive)
-      dispatchDirective(wordOf(line.word));
-    else
-      processPlainLine(line.first);
+    switch (line.kind) {
+    case LineKind::Directive:
+      return dispatchDirective(wordOf(line.word));
+    case LineKind::IncludeNext:
+      return includeDirective(true);
+    case LineKind::Warning:
+      return warningDirective();
+    case LineKind::Pragma:
+      return pragmaDirective();
+    default:
+      return processPlainLine(line.first);
+    }
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
@@ -126,7 +166,7 @@ void Preprocessor::dispatchDirective(PreprocessorWord word) {
   case PreprocessorWord::Undef:
     return undefDirective();
   case PreprocessorWord::Include:
-    return includeDirective();
+    return includeDirective(false);
   case PreprocessorWord::Line:
     return lineDirective();
   default:
@@ -206,13 +246,19 @@ void Preprocessor::defineDirective() {
   PreprocessMacro *symbol = nullptr;
   if (after != nullptr && after->is(TokenKind::LeftParen)) {
     std::vector<std::string> parameters;
-    translatingSyntaxError(MessageId::DefineSyntaxError, [&] { parseNameList(parameters); });
+    bool variadic = false;
+    translatingSyntaxError(MessageId::DefineSyntaxError, [&] {
+      if (settings().cppDialect)
+        variadic = parseCParameters(parameters);
+      else
+        parseNameList(parameters);
+    });
     std::unordered_set<std::string_view> seen;
     for (const std::string &parameter : parameters)
       if (!seen.insert(parameter).second)
         raiseError(MessageId::DefineParameterRedefined, parameter);
     collectReplacement(replacement);
-    symbol = makePreprocessFunction(name->text(), parameters, replacement);
+    symbol = makePreprocessFunction(name->text(), parameters, replacement, variadic);
   } else if (after == nullptr || after->is(TokenKind::Newline) || after->is(TokenKind::Blank)) {
     if (after != nullptr && after->is(TokenKind::Newline))
       unget(after);
@@ -227,6 +273,42 @@ void Preprocessor::defineDirective() {
     currentLine_->file()->appendListing(currentLine_);
   skipLine();
   blankCurrentLine();
+}
+
+bool Preprocessor::parseCParameters(std::vector<std::string> &names) {
+  const auto ellipsis = [this] {
+    for (int dot = 0; dot < 3; ++dot)
+      expect(TokenKind::Dot);
+  };
+  const Token *first = nextNonBlank();
+  if (first != nullptr && first->is(TokenKind::RightParen))
+    return false;
+  unget(first);
+  for (;;) {
+    const Token *name = nextNonBlank();
+    if (name != nullptr && name->is(TokenKind::Dot)) {
+      unget(name);
+      ellipsis();
+      names.emplace_back("__VA_ARGS__");
+      expectNonBlank(TokenKind::RightParen);
+      return true;
+    }
+    unget(name);
+    names.push_back(expectNonBlank(TokenKind::Identifier)->text());
+    const Token *separator = nextNonBlank();
+    if (separator != nullptr && separator->is(TokenKind::Dot)) {
+      unget(separator);
+      ellipsis();
+      expectNonBlank(TokenKind::RightParen);
+      return true;
+    }
+    if (separator != nullptr && separator->is(TokenKind::RightParen))
+      return false;
+    if (separator == nullptr || !separator->is(TokenKind::Comma)) {
+      unget(separator);
+      raiseError(MessageId::SyntaxError);
+    }
+  }
 }
 
 void Preprocessor::defineMacro(Symbol *symbol) {
@@ -376,7 +458,7 @@ bool Preprocessor::evaluateCondition() {
   input_->skipToLineEnd();
   input_->cursorPosition(end_);
   TokenVector tokens;
-  expandRange(Range(start, end_), tokens);
+  expandRange(Range(start, end_), tokens, true);
   // What is still a name after expansion (an undefined name, a function-like
   // macro without arguments, a reserved word) counts as 0.
   const Token *zero = intern("0", TokenKind::Number);
@@ -447,6 +529,40 @@ void Preprocessor::errorDirective() {
   raiseError(MessageId::ErrorDirective, text);
 }
 
+// ---------------------------------------------------------------- C dialect
+
+// The text as written, macros not expanded (as in C), without the comment.
+void Preprocessor::warningDirective() {
+  if (skipping_)
+    return skipDirective();
+  TokenVector tokens;
+  collectRestOfLine(tokens);
+  trimBlanks(tokens);
+  std::string text;
+  for (const Token *token : tokens)
+    text += token->text();
+  reportMessage(makeWarning(MessageId::WarningDirective, text));
+  skipLine();
+  blankCurrentLine();
+}
+
+// "#pragma once" keeps its file from being included again. Every other
+// pragma is for the tools after this pass: its line stays as written.
+void Preprocessor::pragmaDirective() {
+  if (skipping_)
+    return skipDirective();
+  const Token *operand = nextNonBlank();
+  if (operand == nullptr || operand->text() != "once") {
+    unget(operand);
+    skipLine();
+    return;
+  }
+  checkLineEnd("#pragma once");
+  if (currentLine_ != nullptr && currentLine_->file() != nullptr && includedFiles_ != nullptr)
+    includedFiles_->markOnce(*currentLine_->file());
+  blankCurrentLine();
+}
+
 // ---------------------------------------------------------------- the pass
 
 void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings) {
@@ -455,6 +571,8 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     SymbolTable activeMacros;
     symbols.addPreprocessorReservedWords();
     currentArchitecture().registerPredefinedSymbols(symbols);
+    if (settings.cppDialect)
+      addCDialectSymbols(symbols);
     symbols.markBase();
     counters = PreprocessCounters{};
     counters.sourceLineTotal = sourceLineCount;
@@ -463,7 +581,9 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     text.setKeepHistory(settings.keepHistory);
     TextReference reader(text);
     const ActiveMacroBacktrace backtrace(activeMacros);
+    IncludedFiles includedFiles;
     Preprocessor preprocessor(settings, symbols, activeMacros);
+    preprocessor.setIncludedFiles(includedFiles);
     preprocessor.setInput(reader, true);
     preprocessor.processAll();
   }

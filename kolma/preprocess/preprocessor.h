@@ -20,6 +20,13 @@
 //     #if 1/0    in a skipped group: push {false,true}; nothing evaluated
 //     #endif     pop: taken=false skipping=true, still in the #ifdef group
 //
+// The C dialect (--cpp-dialect) adds three directives that are ordinary
+// lines otherwise, #include_next, #warning and #pragma (of which only
+// "#pragma once" is acted on; other pragmas stay in the text as written),
+// and a computed #include, whose operand is macro-expanded when it is
+// neither "..." nor <...>. "#pragma once" and #include_next need what the
+// pass knows of its files (IncludedFiles, include_search.h).
+//
 // Recursion: a macro is in the active table while its replacement is
 // rescanned (preprocess_expander.h), so it never expands inside its own
 // expansion. An included file is processed by a fresh Preprocessor over the
@@ -28,7 +35,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pass/processor.h"
 #include "preprocess/preprocess_expander.h"
@@ -38,6 +47,7 @@ namespace kolma {
 
 class Symbol;
 class Text;
+struct IncludedFiles;
 enum class PreprocessorWord : int32_t;
 
 // Limits of the preprocessor.
@@ -75,13 +85,16 @@ public:
   // The macro expansion of a token vector / of a range of the input's Text;
   // the Text is not changed.
   void expandTokens(TokenVector &tokens);
-  void expandRange(const Range &range, TokenVector &tokens);
+  void expandRange(const Range &range, TokenVector &tokens, bool condition = false);
+  // What the pass knows of its files; shared with the Preprocessors of the
+  // included files.
+  void setIncludedFiles(IncludedFiles &files) { includedFiles_ = &files; }
 
 private:
   class TextRescan;
 
   // What a line turned out to be.
-  enum class LineKind { Ordinary, Directive, GroupEnd, EndOfInput };
+  enum class LineKind { Ordinary, Directive, GroupEnd, EndOfInput, IncludeNext, Warning, Pragma };
   struct Recognition {
     LineKind kind;
     const Token *first; // Ordinary: the token where handling starts
@@ -89,6 +102,13 @@ private:
   };
 
   Recognition recogniseDirective(const Token *first);
+  // The directives of the C dialect that are no reserved words (so that the
+  // default language keeps these names free); Ordinary for any other name.
+  LineKind dialectDirective(const Token *name) const;
+  // "defined" is an operator of the C dialect only.
+  ExpansionMode expansionMode(bool condition = false) const {
+    return {settings().cppDialect, settings().cppDialect && condition};
+  }
   void handleLine(const Recognition &line);
   void dispatchDirective(PreprocessorWord word);
   void processPlainLine(const Token *first);
@@ -122,19 +142,30 @@ private:
   void endifDirective();
   void lineDirective();
   void errorDirective();
-  void includeDirective();
+  void includeDirective(bool next);
+  void warningDirective();
+  void pragmaDirective();
 
   // Helpers of the handlers.
   void skipDirective();
   void checkLineEnd(std::string_view name);
   static void trimBlanks(TokenVector &tokens);
   void collectReplacement(TokenVector &tokens);
+  // After '(' of a C-dialect #define: names separated by commas, the last of
+  // them may be "..." (the variable arguments, named __VA_ARGS__) or a name
+  // directly followed by "...".
+  bool parseCParameters(std::vector<std::string> &names);
   void defineMacro(Symbol *symbol);
   void takeCondition();
   bool evaluateCondition();
   void openCondition(PreprocessorWord word);
-  void includeFile(const std::string &name, bool quoted);
+  void includeFile(const std::string &name, bool quoted, bool next);
   std::string readIncludeName(bool &quoted);
+  // The C dialect's #include operand that is neither "..." nor <...>: the
+  // rest of the line macro-expanded must be one of them.
+  std::string readComputedIncludeName(bool &quoted);
+
+  IncludedFiles *includedFiles_ = nullptr;
 };
 
 // The preprocessing pass over the whole text store: builds the tables, lets

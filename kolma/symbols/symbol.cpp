@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/reproducible.h"
 #include "symbols/local_symbol_converter.h"
+#include "text/line.h"
 #include "text/token_stream.h"
 
 namespace kolma {
@@ -125,6 +127,7 @@ PreprocessMacro::~PreprocessMacro() = default;
 PreprocessObjectSymbol::~PreprocessObjectSymbol() = default;
 PredefinedObjectSymbol::~PredefinedObjectSymbol() = default;
 PreprocessFunctionSymbol::~PreprocessFunctionSymbol() = default;
+SourcePositionSymbol::~SourcePositionSymbol() = default;
 
 bool Parameter::equals(const Symbol &other) const {
   const auto *parameter = dynamic_cast<const Parameter *>(&other);
@@ -192,6 +195,35 @@ void PreprocessObjectSymbol::getTokens(TokenVector &out) const {
   out.insert(out.end(), replacement().begin(), replacement().end());
 }
 
+void SourcePositionSymbol::getTokens(TokenVector &out) const {
+  const MessageLine *line = messageManager().currentLine();
+  std::string fileName;
+  int32_t number = 0;
+  if (line != nullptr) {
+    const bool overridden = line->lineOverride(fileName, number);
+    if (!overridden)
+      number = std::max(line->lineNumber(), 0);
+    // The name as opened: the main file as named on the command line, an
+    // included file by the path under which it was found.
+    const auto *buffer = dynamic_cast<const LineBuffer *>(line);
+    const SourceFile *file = buffer != nullptr ? buffer->file() : nullptr;
+    if (fileName.empty() && file != nullptr)
+      fileName = file->level() == 0 ? file->name() : file->displayName();
+  }
+  if (part_ == Part::Line) {
+    out.push_back(numberToken(number, BaseDecimal));
+    return;
+  }
+  std::string text = "\"";
+  for (const char c : outputPath(fileName)) {
+    if (c == '\\' || c == '"')
+      text += '\\';
+    text += c;
+  }
+  text += '"';
+  out.push_back(intern(text, TokenKind::String));
+}
+
 bool PreprocessObjectSymbol::equals(const Symbol &other) const {
   const auto *macro = dynamic_cast<const PreprocessMacro *>(&other);
   return macro != nullptr && Symbol::equals(other) && replacement() == macro->replacement();
@@ -243,8 +275,125 @@ void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentLi
 
 bool PreprocessFunctionSymbol::equals(const Symbol &other) const {
   const auto *function = dynamic_cast<const PreprocessFunctionSymbol *>(&other);
-  return function != nullptr && Symbol::equals(other) &&
+  return function != nullptr && Symbol::equals(other) && variadic_ == function->variadic_ &&
          parameters_.equals(function->parameters_) && replacement() == function->replacement();
+}
+
+bool PreprocessFunctionSymbol::gatherArguments(ArgumentList &arguments) const {
+  const auto count = static_cast<std::size_t>(parameterCount_);
+  bool leftOut = false;
+  // "()" is one empty argument in C, not none; for a macro of variable
+  // arguments only, it leaves them out.
+  if (arguments.empty() && count > 0) {
+    arguments.emplace_back();
+    leftOut = variadic_ && count == 1;
+  }
+  if (variadic_ && arguments.size() + 1 == count) {
+    arguments.emplace_back();
+    leftOut = true;
+  } else if (variadic_ && arguments.size() > count) {
+    TokenVector &rest = arguments[count - 1];
+    const Token *comma = intern(",", TokenKind::Comma);
+    for (std::size_t index = count; index < arguments.size(); ++index) {
+      rest.push_back(comma);
+      rest.insert(rest.end(), arguments[index].begin(), arguments[index].end());
+    }
+    arguments.resize(count);
+  }
+  if (arguments.size() != count)
+    raiseError(MessageId::DefineArgumentCount, getName());
+  return leftOut;
+}
+
+bool PreprocessFunctionSymbol::expandsArgument(std::size_t index) const {
+  const TokenVector &list = replacement();
+  const Token *before = nullptr; // the last non-blank token before `at`
+  for (std::size_t at = 0; at < list.size(); ++at) {
+    const Token *token = list[at];
+    if (token->is(TokenKind::Blank))
+      continue;
+    const Symbol *parameter = parameterNamed(parameters_, token);
+    if (parameter != nullptr && static_cast<std::size_t>(parameter->parameterIndex()) == index) {
+      const std::size_t after = skipBlanksFrom(list, at + 1);
+      const bool operand = (before != nullptr &&
+                            (before->is(TokenKind::Hash) || before->is(TokenKind::DoubleHash))) ||
+                           (after < list.size() && list[after]->is(TokenKind::DoubleHash));
+      if (!operand)
+        return true;
+    }
+    before = token;
+  }
+  return false;
+}
+
+void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const ArgumentList &arguments,
+                                                const std::vector<const TokenVector *> &expanded,
+                                                bool variableArgumentsLeftOut) const {
+  const TokenVector &list = replacement();
+  const std::size_t start = result.size();
+  const auto isEmpty = [](const TokenVector &argument) {
+    return firstNonBlank(argument) == nullptr;
+  };
+  bool pastes = false;
+  bool leftEmpty = false; // the operand written last was an empty argument
+  bool rawNext = false;   // the next operand is the right side of '##'
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    const Token *token = list[index];
+    const Symbol *parameter = parameterNamed(parameters_, token);
+    if (token->is(TokenKind::Hash)) {
+      const std::size_t operand = skipBlanksFrom(list, index + 1);
+      if (const Symbol *named =
+              operand < list.size() ? parameterNamed(parameters_, list[operand]) : nullptr) {
+        result.push_back(stringizeC(arguments[named->parameterIndex()]));
+        index = operand;
+        leftEmpty = rawNext = false;
+        continue;
+      }
+    } else if (token->is(TokenKind::DoubleHash)) {
+      while (result.size() > start && result.back()->is(TokenKind::Blank))
+        result.pop_back();
+      const std::size_t right = skipBlanksFrom(list, index + 1);
+      const Symbol *named =
+          right < list.size() ? parameterNamed(parameters_, list[right]) : nullptr;
+      if (named != nullptr && isEmpty(arguments[named->parameterIndex()])) {
+        // Nothing to paste on the right: the left operand stays as it is.
+        // Variable arguments left out take the comma before them along.
+        const bool variableArguments = variadic_ && named->parameterIndex() == parameterCount_ - 1;
+        if (variableArguments && variableArgumentsLeftOut && result.size() > start &&
+            result.back()->is(TokenKind::Comma))
+          result.pop_back();
+        index = right;
+        continue;
+      }
+      // With nothing on the left the right operand stands alone; otherwise
+      // both are pasted once the substitution is complete.
+      if (!leftEmpty) {
+        result.push_back(token);
+        pastes = true;
+      }
+      rawNext = true;
+      index = right - 1;
+      continue;
+    } else if (parameter != nullptr) {
+      const auto at = static_cast<std::size_t>(parameter->parameterIndex());
+      const std::size_t after = skipBlanksFrom(list, index + 1);
+      const bool raw = rawNext || (after < list.size() && list[after]->is(TokenKind::DoubleHash));
+      const TokenVector &argument = raw ? arguments[at] : *expanded[at];
+      result.insert(result.end(), argument.begin(), argument.end());
+      leftEmpty = isEmpty(arguments[at]);
+      rawNext = false;
+      continue;
+    }
+    if (!token->is(TokenKind::Blank))
+      leftEmpty = rawNext = false;
+    result.push_back(token);
+  }
+  if (!pastes)
+    return;
+  const TokenVector substituted(result.begin() + static_cast<std::ptrdiff_t>(start), result.end());
+  result.resize(start);
+  const TokenVector pasted = pasteTokens(substituted);
+  result.insert(result.end(), pasted.begin(), pasted.end());
 }
 
 // ---- factories ----
@@ -265,14 +414,18 @@ PreprocessObjectSymbol *makePreprocessObject(std::string name, const TokenVector
   return registerSymbol<PreprocessObjectSymbol>(std::move(name), pasteTokens(tokens));
 }
 
+SourcePositionSymbol *makeSourcePosition(std::string name, SourcePositionSymbol::Part part) {
+  return registerSymbol<SourcePositionSymbol>(std::move(name), part);
+}
+
 PreprocessFunctionSymbol *makePreprocessFunction(std::string name,
                                                  const std::vector<std::string> &parameterNames,
-                                                 const TokenVector &tokens) {
+                                                 const TokenVector &tokens, bool variadic) {
   name = limitIdentifier(std::move(name));
   if (parameterNames.size() > static_cast<std::size_t>(kMaxMacroParameters))
     raiseError(MessageId::TooManyDefineParameters);
   auto *function = registerSymbol<PreprocessFunctionSymbol>(
-      std::move(name), tokens, static_cast<int32_t>(parameterNames.size()));
+      std::move(name), tokens, static_cast<int32_t>(parameterNames.size()), variadic);
   for (std::size_t index = 0; index < parameterNames.size(); ++index)
     function->parameters().add(makeParameter(parameterNames[index], static_cast<int32_t>(index)));
   checkPasteEnds(tokens);
@@ -385,6 +538,28 @@ const Token *stringize(const TokenVector &argument) {
   for (const Token *token : argument) {
     for (char c : token->text()) {
       if (c == '\\' || c == '"')
+        text += '\\';
+      text += c;
+    }
+  }
+  text += '"';
+  return intern(text, TokenKind::String);
+}
+
+const Token *stringizeC(const TokenVector &argument) {
+  std::string text = "\"";
+  bool blank = false; // blanks or a comment since the last token written
+  for (const Token *token : argument) {
+    if (token->is(TokenKind::Blank) || token->is(TokenKind::Comment)) {
+      blank = true;
+      continue;
+    }
+    if (blank && text.size() > 1)
+      text += ' ';
+    blank = false;
+    const bool constant = token->is(TokenKind::String) || token->is(TokenKind::Character);
+    for (char c : token->text()) {
+      if (constant && (c == '\\' || c == '"'))
         text += '\\';
       text += c;
     }

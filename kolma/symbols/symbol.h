@@ -266,12 +266,29 @@ public:
   ~PredefinedObjectSymbol() override;
 };
 
+// __LINE__ and __FILE__ of the C dialect: predefined symbols whose tokens
+// tell where the line being processed (the line messages name) stands: its
+// number, or its file name as opened (through the output path mappings) in
+// a string. A #line directive changes both, as it changes message positions.
+class SourcePositionSymbol : public PredefinedObjectSymbol {
+public:
+  enum class Part { Line, File };
+  SourcePositionSymbol(std::string name, Part part)
+      : PredefinedObjectSymbol(std::move(name), {}), part_(part) {}
+  ~SourcePositionSymbol() override;
+  void getTokens(TokenVector &out) const override;
+
+private:
+  Part part_;
+};
+
 // A function-like '#define' macro (kind 3).
 class PreprocessFunctionSymbol : public PreprocessMacro {
 public:
-  PreprocessFunctionSymbol(std::string name, TokenVector replacement, int32_t parameterCount)
+  PreprocessFunctionSymbol(std::string name, TokenVector replacement, int32_t parameterCount,
+                           bool variadic = false)
       : PreprocessMacro(std::move(name), SymbolKind::FunctionMacro, std::move(replacement)),
-        parameterCount_(parameterCount) {}
+        parameterCount_(parameterCount), variadic_(variadic) {}
   ~PreprocessFunctionSymbol() override;
   // Error 292 (with the name) when the argument count differs from the
   // parameter count. Arguments are substituted as collected (the caller's
@@ -280,12 +297,34 @@ public:
   int32_t getParameterCount() const override { return parameterCount_; }
   bool equals(const Symbol &other) const override;
 
+  // The C dialect's call, in two steps. gatherArguments() makes the
+  // collected arguments one per parameter: "()" is one empty argument, the
+  // variable arguments of a variadic macro (its last parameter) are joined
+  // with their commas into one, and they may be left out; any other count is
+  // Error 292. expandCArguments() then substitutes as C does: a parameter
+  // next to neither '#' nor '##' takes its argument from `expanded` (the
+  // arguments macro-expanded beforehand, one per parameter); '#' makes a
+  // string of the argument with its blanks trimmed and each run of blanks
+  // one space; an empty argument next to '##' vanishes with the operator,
+  // and so does the comma of ", ## __VA_ARGS__" when the variable arguments
+  // are left out (not when they are given empty: F(a,) keeps it, as GNU C).
+  // gatherArguments() tells whether they were left out.
+  bool gatherArguments(ArgumentList &arguments) const;
+  // Whether the argument of parameter `index` is substituted somewhere
+  // without '#' or '##' next to it (only then is it expanded beforehand).
+  bool expandsArgument(std::size_t index) const;
+  void expandCArguments(TokenVector &result, const ArgumentList &arguments,
+                        const std::vector<const TokenVector *> &expanded,
+                        bool variableArgumentsLeftOut) const;
+  bool isVariadic() const { return variadic_; }
+
   SymbolTable &parameters() { return parameters_; }
   const SymbolTable &parameters() const { return parameters_; }
 
 private:
   SymbolTable parameters_;
   int32_t parameterCount_;
+  bool variadic_;
 };
 
 // Factories. Each applies the identifier length rule to the name (all but
@@ -294,12 +333,14 @@ ReservedSymbol *makeReserved(std::string name, int32_t id);
 // The replacement is '##'-pasted once (Errors 282, 283).
 PredefinedObjectSymbol *makePredefined(std::string name, const TokenVector &tokens);
 PreprocessObjectSymbol *makePreprocessObject(std::string name, const TokenVector &tokens);
+SourcePositionSymbol *makeSourcePosition(std::string name, SourcePositionSymbol::Part part);
 // Error 291 above 127 parameters; Errors 282, 283 for '##' at either end;
 // Error 284 for '#' not followed by a parameter name. The replacement is
 // stored unchanged.
+// A variadic macro's last parameter takes the variable arguments.
 PreprocessFunctionSymbol *makePreprocessFunction(std::string name,
                                                  const std::vector<std::string> &parameterNames,
-                                                 const TokenVector &tokens);
+                                                 const TokenVector &tokens, bool variadic = false);
 ObjectTypeSymbol *makeObject(std::string name, const TokenVector &tokens);
 AssignSymbol *makeAssign(std::string name, const TokenVector &tokens);
 ValueTypeSymbol *makeVariable(std::string name, int64_t value);
@@ -329,5 +370,9 @@ TokenVector pasteTokens(const TokenVector &tokens);
 // The string token for an argument: its texts between double quotes, each
 // backslash and double quote escaped by a backslash.
 const Token *stringize(const TokenVector &argument);
+// The C form of the same: blanks at either end dropped, each run of blanks
+// inside one space, and backslashes and double quotes escaped only inside
+// string and character constants.
+const Token *stringizeC(const TokenVector &argument);
 
 } // namespace kolma

@@ -22,6 +22,10 @@ if os.environ.get("KOLMA_UPDATE_GOLDENS"):
 if getattr(config, "sanitized", False):
     config.available_features.add("sanitizer")
 config.environment["TZ"] = "UTC"
+# The differential tests compare kolma with the C preprocessor.
+import shutil
+if shutil.which("cpp"):
+    config.available_features.add("cpp")
 
 config.substitutions.append(("%kolma", config.kolma))
 config.substitutions.append(("%vexdrv", config.vexdrv))

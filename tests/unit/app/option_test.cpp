@@ -68,7 +68,8 @@ TEST(OptionTables, RowsInMatchingOrder) {
                                                       "--dependency-target",
                                                       "--diagnostics-color",
                                                       "--limit-iterations",
-                                                      "--limit-lines"}));
+                                                      "--limit-lines",
+                                                      "--cpp-dialect"}));
   int32_t id = 1;
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
     for (const OptionSpec &spec : table)

@@ -297,6 +297,95 @@ TEST_F(SymbolTest, PreprocessFunctionSubstitution) {
       "S");
 }
 
+// The C dialect's substitution: which arguments are taken expanded, empty
+// operands of '##', the comma elision and C's stringizing. `expanded` stands
+// for the pre-expanded arguments: each argument with "!" appended. Blanks
+// are left out of the compared text.
+TEST_F(SymbolTest, CDialectSubstitution) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> parameters;
+    bool variadic;
+    const char *replacement;
+    std::vector<std::string> arguments;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"expanded when alone", {"x"}, false, "[x]", {"a"}, "[a!]"},
+      {"raw next to #", {"x"}, false, "#x", {"a"}, "\"a\""},
+      {"raw on both sides of ##", {"x", "y"}, false, "x ## y", {"a", "b"}, "ab"},
+      {"empty left of ##", {"x", "y"}, false, "x ## y c", {"", "b"}, "bc"},
+      {"empty right of ##", {"x", "y"}, false, "x ## y c", {"a", ""}, "ac"},
+      {"both empty", {"x", "y"}, false, "[x ## y]", {"", ""}, "[]"},
+      {"chain over an empty middle", {"x", "y", "z"}, false, "x ## y ## z", {"a", "", "b"}, "ab"},
+      {"variable arguments joined",
+       {"a", "__VA_ARGS__"},
+       true,
+       "f(__VA_ARGS__)",
+       {"1", "2", "3"},
+       "f(2,3!)"},
+      {"left out: comma elided",
+       {"a", "__VA_ARGS__"},
+       true,
+       "f(a, ## __VA_ARGS__)",
+       {"1"},
+       "f(1!)"},
+      {"given empty: comma kept",
+       {"a", "__VA_ARGS__"},
+       true,
+       "f(a, ## __VA_ARGS__)",
+       {"1", ""},
+       "f(1!,)"},
+      {"given: comma kept",
+       {"a", "__VA_ARGS__"},
+       true,
+       "f(a, ## __VA_ARGS__)",
+       {"1", "2"},
+       "f(1!,2)"},
+      {"only variable, () leaves them out",
+       {"__VA_ARGS__"},
+       true,
+       "f(0, ## __VA_ARGS__)",
+       {},
+       "f(0)"},
+      {"stringized blanks", {"x"}, false, "#x", {"  a   +  b  "}, "\"a + b\""},
+      {"escapes only in constants", {"x"}, false, "#x", {"\\n \"q\""}, "\"\\n \\\"q\\\"\""},
+  };
+  for (const Case &c : cases) {
+    PreprocessFunctionSymbol *macro =
+        makePreprocessFunction("F", c.parameters, tokensOf(c.replacement), c.variadic);
+    ArgumentList arguments;
+    for (const std::string &argument : c.arguments)
+      arguments.push_back(tokensOf(argument));
+    const bool leftOut = macro->gatherArguments(arguments);
+    ArgumentList marked;
+    for (const TokenVector &argument : arguments) {
+      marked.push_back(argument);
+      if (!argument.empty())
+        marked.back().push_back(intern("!", TokenKind::Exclamation));
+    }
+    std::vector<const TokenVector *> expanded;
+    for (const TokenVector &argument : marked)
+      expanded.push_back(&argument);
+    TokenVector result;
+    macro->expandCArguments(result, arguments, expanded, leftOut);
+    std::string text;
+    for (const Token *token : result)
+      if (!token->is(TokenKind::Blank))
+        text += token->text();
+    EXPECT_EQ(text, c.expected) << c.name;
+  }
+  // The count: too few named arguments, or too many without "...".
+  PreprocessFunctionSymbol *two = makePreprocessFunction("G", {"a", "b", "__VA_ARGS__"}, {}, true);
+  ArgumentList one{tokensOf("1")};
+  expectRaises(
+      MessageId::DefineArgumentCount, [&] { two->gatherArguments(one); }, "G");
+  PreprocessFunctionSymbol *fixed = makePreprocessFunction("H", {"a"}, {});
+  ArgumentList many{tokensOf("1"), tokensOf("2")};
+  expectRaises(
+      MessageId::DefineArgumentCount, [&] { fixed->gatherArguments(many); }, "H");
+}
+
 TEST_F(SymbolTest, ValueAndTokenListSymbols) {
   ValueTypeSymbol *variable = makeVariable("v", -5);
   EXPECT_EQ(variable->getValue(), -5);
