@@ -14,8 +14,8 @@
 #include "base/platform.h"
 #include "base/reproducible.h"
 #include "macro/macro_processor.h"
-#include "output/diagnostic_consumers.h"
 #include "output/dependency_writer.h"
+#include "output/diagnostic_consumers.h"
 #include "output/writer.h"
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
@@ -264,8 +264,7 @@ void Application::makeDependencyRules() {
   prerequisites.insert(prerequisites.end(), optionFiles.begin(), optionFiles.end());
   // Standard input is not among the files: every prerequisite is an include
   // or an option file and gets its empty rule.
-  dependencyRules_ =
-      dependencyRules(targets, prerequisites, !given.sourceIsStandardInput());
+  dependencyRules_ = dependencyRules(targets, prerequisites, !given.sourceIsStandardInput());
 }
 
 // Written only after the processed source.

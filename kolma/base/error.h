@@ -38,7 +38,7 @@ struct CatalogueEntry {
   std::string_view text;   // "<text>", placeholders unfilled
 };
 
-inline constexpr int32_t kCatalogueSize = 105;
+// The catalogue row of an index (0 to kCatalogueSize - 1).
 const CatalogueEntry &catalogueEntry(int32_t index);
 
 // What a message needs to know of the source line it belongs to. The text

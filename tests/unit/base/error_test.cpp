@@ -62,10 +62,10 @@ TEST(Catalogue, KindRangesByIndex) {
   for (int32_t i = 0; i < kCatalogueSize; ++i) {
     // Rows added after the internal error: fatal limits and refusals (100 to
     // 103), then the C dialect's warning.
-    MessageKind expected = i <= 34   ? MessageKind::Fatal
-                           : i <= 86 ? MessageKind::Error
-                           : i <= 98 ? MessageKind::Warning
-                           : i == 99 ? MessageKind::Internal
+    MessageKind expected = i <= 34    ? MessageKind::Fatal
+                           : i <= 86  ? MessageKind::Error
+                           : i <= 98  ? MessageKind::Warning
+                           : i == 99  ? MessageKind::Internal
                            : i <= 103 ? MessageKind::Fatal
                                       : MessageKind::Warning;
     EXPECT_EQ(catalogueEntry(i).kind, expected) << i;
