@@ -19,7 +19,10 @@ class ListingWriterTest : public TextFixture {
 protected:
   void SetUp() override {
     TextFixture::SetUp();
-    folder = std::filesystem::path(::testing::TempDir()) / "listing_writer_test";
+    // One folder per test: CTest runs the tests of this suite at once.
+    folder = std::filesystem::path(::testing::TempDir()) /
+             (std::string("listing_writer_test-") +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     main = SourceFile::create("a.mac", 0);
