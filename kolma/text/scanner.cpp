@@ -12,8 +12,16 @@
 //
 //   ab\<LF>c "x\"y" ;z   ->  identifier "abc" (lines 1 and 2), blank,
 //                            string "\"x\\\"y\"", blank, comment ";z"
+//
+// Most tokens need none of that: an identifier, a run of blanks, a number,
+// a line feed or a one-character operator that lies whole in the bytes at
+// hand, with no backslash in it or right after it, is cut and interned
+// straight from the input's block (scanAtHand) with the same result as the
+// character rules give. Everything else, and any token that reaches the end
+// of the block, goes the character way.
 #include "text/token_stream.h"
 
+#include <array>
 #include <cstring>
 
 #include "base/error.h"
@@ -23,7 +31,82 @@ namespace kolma {
 
 namespace {
 constexpr std::string_view kModule = "scanner";
+
+// The kind of each character that is a whole token by itself whatever
+// follows it; Unused for the others. '/' and ';' are left out: a
+// TextScanner reads comments from them.
+constexpr std::array<TokenKind, 128> kSingleCharKinds = [] {
+  std::array<TokenKind, 128> kinds{};
+  kinds.fill(TokenKind::Unused);
+  kinds['$'] = TokenKind::Dollar;
+  kinds['%'] = TokenKind::Percent;
+  kinds['('] = TokenKind::LeftParen;
+  kinds[')'] = TokenKind::RightParen;
+  kinds['*'] = TokenKind::Star;
+  kinds['+'] = TokenKind::Plus;
+  kinds[','] = TokenKind::Comma;
+  kinds['-'] = TokenKind::Minus;
+  kinds[':'] = TokenKind::Colon;
+  kinds['?'] = TokenKind::Question;
+  kinds['@'] = TokenKind::At;
+  kinds['^'] = TokenKind::Caret;
+  kinds['{'] = TokenKind::LeftBrace;
+  kinds['}'] = TokenKind::RightBrace;
+  kinds['~'] = TokenKind::Tilde;
+  return kinds;
+}();
+
+TokenKind singleCharKind(int c) {
+  return c >= 0 && c < 128 ? kSingleCharKinds[static_cast<size_t>(c)] : TokenKind::Unused;
 }
+
+bool isIdentifierChar(int c) { return isIdentifierStart(c) || isDigitChar(c); }
+
+// The characters of a number that need no look at what follows (x, X, e
+// and E do).
+bool isPlainNumberChar(int c) {
+  return isDigitChar(c) || c == '_' || c == '.' ||
+         (isLetterChar(c) && c != 'x' && c != 'X' && c != 'e' && c != 'E');
+}
+
+// The length of the number at the start of `bytes` by scanNumber()'s rules,
+// or 0 when they would need a byte beyond `bytes` or a backslash.
+size_t numberLength(std::string_view bytes) {
+  bool hexadecimal = false;
+  size_t i = 0;
+  for (;;) {
+    while (i < bytes.size() && isPlainNumberChar(static_cast<unsigned char>(bytes[i])))
+      ++i;
+    if (i == bytes.size())
+      return 0;
+    const int c = static_cast<unsigned char>(bytes[i]);
+    if (c == 'x' || c == 'X') {
+      hexadecimal = true;
+      ++i;
+    } else if (c == 'e' || c == 'E') {
+      if (i + 1 == bytes.size() || bytes[i + 1] == '\\')
+        return 0;
+      const int after = static_cast<unsigned char>(bytes[i + 1]);
+      if (isSign(after) && hexadecimal)
+        return i + 1;
+      i += isSign(after) ? 2 : 1;
+    } else {
+      return c == '\\' ? 0 : i;
+    }
+  }
+}
+
+// The length of the run at the start of `bytes` whose bytes `accept`
+// takes, or 0 when the run reaches the end of `bytes` or a backslash
+// follows it (a line continuation might extend it).
+template <typename Accept> size_t runLength(std::string_view bytes, Accept accept) {
+  size_t i = 1;
+  while (i < bytes.size() && accept(static_cast<unsigned char>(bytes[i])))
+    ++i;
+  return i == bytes.size() || bytes[i] == '\\' ? 0 : i;
+}
+
+} // namespace
 
 CharSource::~CharSource() = default;
 
@@ -202,7 +285,50 @@ const Token *TokenScanner::finish(TokenKind kind) {
   return token;
 }
 
+const Token *TokenScanner::scanAtHand() {
+  if (pendingSize_ != 0 || !text_.empty())
+    return nullptr;
+  const std::string_view bytes = input_.atHand();
+  if (bytes.empty())
+    return nullptr;
+  const int c = static_cast<unsigned char>(bytes[0]);
+  TokenKind kind = singleCharKind(c);
+  size_t length = 1;
+  if (c == '\n') {
+    kind = TokenKind::Newline;
+  } else if (kind != TokenKind::Unused) {
+    // A one-character token followed by a backslash is still that token.
+  } else if (isIdentifierStart(c)) {
+    kind = TokenKind::Identifier;
+    length = runLength(bytes, isIdentifierChar);
+  } else if (isBlank(c)) {
+    kind = TokenKind::Blank;
+    length = runLength(bytes, isBlank);
+  } else if (isDigitChar(c)) {
+    kind = TokenKind::Number;
+    length = numberLength(bytes);
+  } else {
+    return nullptr;
+  }
+  if (length == 0)
+    return nullptr;
+  // What readCharSlow() does for the first character of a line and for a
+  // line feed.
+  if (atLineStart_) {
+    ++lines_;
+    atLineStart_ = false;
+  }
+  if (kind == TokenKind::Newline)
+    atLineStart_ = true;
+  input_.skip(length);
+  lastCharSize_ = 0;
+  lineStartInText_ = 0;
+  return table_.intern(bytes.substr(0, length), kind);
+}
+
 const Token *TokenScanner::scan() {
+  if (const Token *token = scanAtHand())
+    return token;
   const int c = readChar();
   return c < 0 ? nullptr : scanFrom(c);
 }
@@ -218,19 +344,14 @@ const Token *TokenScanner::scanFrom(int c) {
 }
 
 const Token *TokenScanner::scanIdentifier() {
-  unreadChar(readWhile([](int c) { return isIdentifierStart(c) || isDigitChar(c); }));
+  unreadChar(readWhile(isIdentifierChar));
   return finish(TokenKind::Identifier);
 }
 
 const Token *TokenScanner::scanNumber() {
   bool hexadecimal = false;
-  // Characters of a number that need no look at what follows.
-  auto plain = [](int c) {
-    return isDigitChar(c) || c == '_' || c == '.' ||
-           (isLetterChar(c) && c != 'x' && c != 'X' && c != 'e' && c != 'E');
-  };
   for (;;) {
-    const int c = readWhile(plain);
+    const int c = readWhile(isPlainNumberChar);
     if (c == 'x' || c == 'X') {
       hexadecimal = true;
     } else if (c == 'e' || c == 'E') {
@@ -289,6 +410,8 @@ const Token *TokenScanner::scanPair(TokenKind single, int second, TokenKind pair
 }
 
 const Token *TokenScanner::scanOperator(int c) {
+  if (const TokenKind kind = singleCharKind(c); kind != TokenKind::Unused)
+    return finish(kind);
   switch (c) {
   case '\r': {
     const int after = readChar();
@@ -331,46 +454,18 @@ const Token *TokenScanner::scanOperator(int c) {
     unreadChar(after);
     return finish(TokenKind::Dot);
   }
-  case '$':
-    return finish(TokenKind::Dollar);
-  case '%':
-    return finish(TokenKind::Percent);
-  case '(':
-    return finish(TokenKind::LeftParen);
-  case ')':
-    return finish(TokenKind::RightParen);
-  case '*':
-    return finish(TokenKind::Star);
-  case '+':
-    return finish(TokenKind::Plus);
-  case ',':
-    return finish(TokenKind::Comma);
-  case '-':
-    return finish(TokenKind::Minus);
   case '/':
     return finish(TokenKind::Slash);
-  case ':':
-    return finish(TokenKind::Colon);
   case ';':
     return finish(TokenKind::SemicolonComment);
-  case '?':
-    return finish(TokenKind::Question);
-  case '@':
-    return finish(TokenKind::At);
-  case '^':
-    return finish(TokenKind::Caret);
-  case '{':
-    return finish(TokenKind::LeftBrace);
-  case '}':
-    return finish(TokenKind::RightBrace);
-  case '~':
-    return finish(TokenKind::Tilde);
   default:
     return scanOther();
   }
 }
 
 const Token *TextScanner::scan() {
+  if (const Token *token = scanAtHand())
+    return token;
   const int c = readChar();
   if (c == '/') {
     const int after = readChar();

@@ -127,6 +127,9 @@ public:
       ++current_;
     return {start, static_cast<size_t>(current_ - start)};
   }
+  // The bytes already at hand, none taken; skip() takes the first n of them.
+  std::string_view atHand() const { return {current_, static_cast<size_t>(end_ - current_)}; }
+  void skip(size_t count) { current_ += count; }
   // Positions the input at its beginning; false when it cannot.
   virtual bool rewind() = 0;
 
@@ -252,6 +255,9 @@ protected:
   const Token *scanSemicolonComment();
   // Interns the token text with the kind and starts a new token text.
   const Token *finish(TokenKind kind);
+  // The usual token cut straight from the bytes at hand, or null with
+  // nothing taken (see scanner.cpp).
+  const Token *scanAtHand();
 
 private:
   int readCharSlow();
