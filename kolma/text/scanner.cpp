@@ -60,7 +60,18 @@ TokenKind singleCharKind(int c) {
   return c >= 0 && c < 128 ? kSingleCharKinds[static_cast<size_t>(c)] : TokenKind::Unused;
 }
 
-bool isIdentifierChar(int c) { return isIdentifierStart(c) || isDigitChar(c); }
+constexpr bool isIdentifierChar(int c) { return isIdentifierStart(c) || isDigitChar(c); }
+
+// isIdentifierChar() for every byte, looked up once per byte in the runs
+// taken at hand.
+constexpr std::array<bool, 256> kIdentifierBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c)
+    bytes[static_cast<size_t>(c)] = isIdentifierChar(c);
+  return bytes;
+}();
+
+bool isIdentifierByte(unsigned char c) { return kIdentifierBytes[c]; }
 
 // The characters of a number that need no look at what follows (x, X, e
 // and E do).
@@ -300,7 +311,7 @@ const Token *TokenScanner::scanAtHand() {
     // A one-character token followed by a backslash is still that token.
   } else if (isIdentifierStart(c)) {
     kind = TokenKind::Identifier;
-    length = runLength(bytes, isIdentifierChar);
+    length = runLength(bytes, isIdentifierByte);
   } else if (isBlank(c)) {
     kind = TokenKind::Blank;
     length = runLength(bytes, isBlank);
