@@ -34,22 +34,64 @@ std::string_view tokenKindSpelling(TokenKind kind) {
   return {};
 }
 
-// A fast hash of a short text: eight bytes at a time, multiplied and
-// folded.
+// Loads of 4 and 8 bytes from any address; the compiler makes them plain
+// moves.
+static uint64_t load64(const char *bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+static uint64_t load32(const char *bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
+// Up to 8 bytes as one word. Texts of one length map one to one to words
+// (the two loads of 4 overlap where the text is shorter than 8), so words
+// of texts of the same length are equal only when the texts are.
+static uint64_t shortWord(const char *bytes, size_t size) {
+  if (size >= 4)
+    return load32(bytes) | (load32(bytes + size - 4) << 32);
+  if (size == 0)
+    return 0;
+  const auto byte = [&](size_t i) {
+    return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  return byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
+}
+
+// Token texts are mostly a few bytes long: up to 16 are compared by
+// overlapping word loads, without a call.
+static bool sameText(std::string_view a, std::string_view b) {
+  const size_t size = a.size();
+  if (size != b.size())
+    return false;
+  if (size <= 8)
+    return shortWord(a.data(), size) == shortWord(b.data(), size);
+  if (size <= 16)
+    return load64(a.data()) == load64(b.data()) &&
+           load64(a.data() + size - 8) == load64(b.data() + size - 8);
+  return std::memcmp(a.data(), b.data(), size) == 0;
+}
+
+// A fast hash of a short text: eight bytes at a time (the last eight
+// overlapping the ones before), multiplied and folded.
 static uint64_t hashText(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  uint64_t hash = text.size() * kMultiplier;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
+  const size_t size = text.size();
+  uint64_t hash = size * kMultiplier;
+  if (size <= 8) {
+    hash = (hash ^ shortWord(text.data(), size)) * kMultiplier;
+  } else {
+    size_t i = 0;
+    for (; i + 8 < size; i += 8) {
+      hash = (hash ^ load64(text.data() + i)) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    hash = (hash ^ load64(text.data() + size - 8)) * kMultiplier;
   }
-  uint64_t tail = 0;
-  if (i < text.size())
-    std::memcpy(&tail, text.data() + i, text.size() - i);
-  hash = (hash ^ tail) * kMultiplier;
   return hash ^ (hash >> 32);
 }
 
@@ -57,7 +99,7 @@ size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
   const size_t mask = slotCount_ - 1;
   for (size_t index = hash & mask;; index = (index + 1) & mask) {
     const Slot &slot = slots_[index];
-    if (slot.token == nullptr || (slot.hash == hash && slot.token->text() == text))
+    if (slot.token == nullptr || (slot.hash == hash && sameText(slot.token->text(), text)))
       return index;
   }
 }
@@ -102,8 +144,9 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
   // probe of the large table mostly misses it.
   Slot &recent = recent_[hash & (kRecentSlots - 1)];
   const Token *found =
-      recent.hash == hash && recent.token != nullptr && recent.token->text() == text ? recent.token
-                                                                                     : nullptr;
+      recent.hash == hash && recent.token != nullptr && sameText(recent.token->text(), text)
+          ? recent.token
+          : nullptr;
   size_t index = 0;
   if (found == nullptr) {
     index = findSlot(text, hash);
