@@ -181,6 +181,13 @@ void Preprocessor::processPlainLine(const Token *first) {
     blankCurrentLine();
     return;
   }
+  // Most lines call no macro: they are passed over in one step instead of
+  // being read token by token.
+  if (restOfLineNamesNoMacro()) {
+    input_->passLine();
+    atLineStart_ = true;
+    return;
+  }
   atLineStart_ = false;
   if (!settings().keepHistory)
     return expandLineAtOnce();
@@ -201,6 +208,23 @@ void Preprocessor::processPlainLine(const Token *first) {
       expandCall(symbol);
     }
   }
+}
+
+bool Preprocessor::restOfLineNamesNoMacro() const {
+  const Position &cursor = input_->cursor();
+  const LineBuffer *line = input_->currentLine();
+  if (line == nullptr || !cursor.isValid() || cursor.column < 0 ||
+      static_cast<size_t>(cursor.column) >= line->size() ||
+      !line->tokens().back()->is(TokenKind::Newline) ||
+      input_->range().end < Position(cursor.line + 1, 0))
+    return false;
+  const auto tokens = line->tokens();
+  for (size_t i = static_cast<size_t>(cursor.column); i < tokens.size(); ++i) {
+    const Token *token = tokens[i];
+    if (token->is(TokenKind::Identifier) && lookupMacro(token) != nullptr)
+      return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- helpers

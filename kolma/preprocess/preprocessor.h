@@ -112,6 +112,9 @@ private:
   void handleLine(const Recognition &line);
   void dispatchDirective(PreprocessorWord word);
   void processPlainLine(const Token *first);
+  // True when the reader's line, from the cursor to its line end (inside
+  // the reader's range), names no macro: the line stays as it is.
+  bool restOfLineNamesNoMacro() const;
   // Replaces the call of the symbol at `mark_` in the Text.
   void expandCall(Symbol *symbol);
   // The rest of an ordinary line without history: its calls, each expanded
