@@ -55,9 +55,33 @@ std::string limitIdentifier(std::string name) {
 SymbolTable::SymbolTable() = default;
 SymbolTable::~SymbolTable() = default;
 
+std::size_t SymbolTable::slotOf(std::string_view name, uint64_t hash) const {
+  const std::size_t mask = entries_.size() - 1;
+  for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+    const Entry &entry = entries_[index];
+    if (entry.symbol == nullptr || (entry.hash == hash && entry.symbol->getName() == name))
+      return index;
+  }
+}
+
+void SymbolTable::growEntries() {
+  std::vector<Entry> old(std::max<std::size_t>(8, entries_.size() * 2));
+  old.swap(entries_);
+  const std::size_t mask = entries_.size() - 1;
+  for (const Entry &entry : old) {
+    if (entry.symbol == nullptr)
+      continue;
+    std::size_t index = entry.hash & mask;
+    while (entries_[index].symbol != nullptr)
+      index = (index + 1) & mask;
+    entries_[index] = entry;
+  }
+}
+
 Symbol *SymbolTable::find(std::string_view key) const {
-  auto found = entries_.find(key);
-  return found == entries_.end() ? nullptr : found->second;
+  if (entryCount_ == 0)
+    return nullptr;
+  return entries_[slotOf(key, hashText(key))].symbol;
 }
 
 Symbol *SymbolTable::lookup(std::string_view name, bool warnTruncation) const {
@@ -119,10 +143,16 @@ Symbol *SymbolTable::lookup(const Token *name, bool warnTruncation) const {
 }
 
 void SymbolTable::add(Symbol *symbol) {
-  if (!entries_.try_emplace(symbol->getName(), symbol).second)
-    raiseInternal(kModule, 1);
-  ++generation_;
   const std::string &name = symbol->getName();
+  if ((entryCount_ + 1) * 2 > entries_.size())
+    growEntries();
+  const uint64_t hash = hashText(name);
+  Entry &entry = entries_[slotOf(name, hash)];
+  if (entry.symbol != nullptr)
+    raiseInternal(kModule, 1);
+  entry = Entry{hash, symbol};
+  ++entryCount_;
+  ++generation_;
   if (symbol->is(SymbolKind::Reserved)) {
     longestReservedName_ = std::max(longestReservedName_, name.size());
   } else if (!name.empty()) {
@@ -138,19 +168,34 @@ void SymbolTable::addAll(const std::vector<Symbol *> &symbols) {
 }
 
 void SymbolTable::remove(Symbol *symbol) {
-  auto found = entries_.find(std::string_view(symbol->getName()));
-  if (found == entries_.end() || found->second != symbol)
+  const std::string &name = symbol->getName();
+  std::size_t index = entries_.empty() ? 0 : slotOf(name, hashText(name));
+  if (entries_.empty() || entries_[index].symbol != symbol)
     raiseInternal(kModule, 2);
-  entries_.erase(found);
+  // Backward-shift deletion: each entry after the hole whose probe passed
+  // through it moves into it, so no probe ever stops early at a gap.
+  const std::size_t mask = entries_.size() - 1;
+  for (std::size_t next = (index + 1) & mask; entries_[next].symbol != nullptr;
+       next = (next + 1) & mask) {
+    const std::size_t home = entries_[next].hash & mask;
+    if (((next - home) & mask) >= ((next - index) & mask)) {
+      entries_[index] = entries_[next];
+      index = next;
+    }
+  }
+  entries_[index] = Entry{};
+  --entryCount_;
   ++generation_;
 }
 
 bool SymbolTable::equals(const SymbolTable &other) const {
   if (size() != other.size())
     return false;
-  return std::all_of(entries_.begin(), entries_.end(), [&other](const auto &entry) {
-    const Symbol *counterpart = other.find(entry.first);
-    return counterpart != nullptr && entry.second->equals(*counterpart);
+  return std::all_of(entries_.begin(), entries_.end(), [&other](const Entry &entry) {
+    if (entry.symbol == nullptr)
+      return true;
+    const Symbol *counterpart = other.find(entry.symbol->getName());
+    return counterpart != nullptr && entry.symbol->equals(*counterpart);
   });
 }
 

@@ -11,10 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kolma {
@@ -89,8 +87,8 @@ public:
   // name in the other table.
   bool equals(const SymbolTable &other) const;
 
-  int32_t size() const { return static_cast<int32_t>(entries_.size()); }
-  bool empty() const { return entries_.empty(); }
+  int32_t size() const { return static_cast<int32_t>(entryCount_); }
+  bool empty() const { return entryCount_ == 0; }
   // Marks the fixed contents (reserved words, predefined symbols) complete.
   void markBase() { baseCount_ = size(); }
   // The entries added after markBase().
@@ -113,12 +111,19 @@ protected:
 private:
   std::vector<Symbol *> activationOrder_;
 
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>{}(name);
-    }
+  // The entries: an open-addressing table (linear probing, at most half
+  // full, a power of two of slots) keyed by the name each symbol holds, so
+  // that adding and removing a symbol neither copies its name nor
+  // allocates; made on the first add. The many short-lived tables of
+  // parameters and active macros stay cheap.
+  struct Entry {
+    uint64_t hash = 0;
+    Symbol *symbol = nullptr;
   };
+  // The slot of the name: the one holding it, or the empty one where it
+  // would go.
+  std::size_t slotOf(std::string_view name, uint64_t hash) const;
+  void growEntries();
 
   // A remembered answer of lookup(token): valid while `generation` is the
   // table's. The answers are an open-addressing table keyed by the token's
@@ -132,7 +137,8 @@ private:
   Remembered &rememberedSlot(const Token *name) const;
   static constexpr std::size_t kMaxRemembered = std::size_t{1} << 12;
 
-  std::unordered_map<std::string, Symbol *, NameHash, std::equal_to<>> entries_;
+  std::vector<Entry> entries_;
+  std::size_t entryCount_ = 0;
   mutable std::vector<Remembered> remembered_;
   mutable std::size_t rememberedCount_ = 0;
   // Changed by every add and remove: all remembered answers are then stale.

@@ -76,9 +76,9 @@ static bool sameText(std::string_view a, std::string_view b) {
   return std::memcmp(a.data(), b.data(), size) == 0;
 }
 
-// A fast hash of a short text: eight bytes at a time (the last eight
-// overlapping the ones before), multiplied and folded.
-static uint64_t hashText(std::string_view text) {
+// Eight bytes at a time (the last eight overlapping the ones before),
+// multiplied and folded.
+uint64_t hashText(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
   const size_t size = text.size();
   uint64_t hash = size * kMultiplier;

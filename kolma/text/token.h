@@ -57,6 +57,10 @@ private:
 
 using TokenVector = std::vector<const Token *>;
 
+// A fast hash of a short text (token texts, symbol names); the same text
+// always gives the same value, within a run and across runs.
+uint64_t hashText(std::string_view text);
+
 // The interning table: an open-addressing hash table over the token texts.
 // Lookups are by the text only and allocate nothing; a new text allocates
 // its Token once. The order of the table is never observable.

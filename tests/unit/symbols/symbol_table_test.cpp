@@ -141,6 +141,40 @@ TEST_F(SymbolTableTest, AddRemoveAndCounts) {
   }
 }
 
+// Thousands of names added and removed in a scrambled order, the table
+// growing on the way: after every step each name is found exactly when it
+// is in, so no removal leaves a name behind a gap its search stops at.
+TEST_F(SymbolTableTest, EveryNameStaysFoundThroughAddsAndRemoves) {
+  constexpr int kNames = 3000;
+  SymbolTable table;
+  std::vector<Symbol *> symbols;
+  std::vector<bool> in(kNames, false);
+  for (int i = 0; i < kNames; ++i)
+    symbols.push_back(makePreprocessObject("N" + std::to_string(i), {}));
+  uint32_t state = 12345;
+  auto nextIndex = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<size_t>(state >> 8) % kNames;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const size_t i = nextIndex();
+    if (in[i])
+      table.remove(symbols[i]);
+    else
+      table.add(symbols[i]);
+    in[i] = !in[i];
+    if (step % 997 == 0 || step == 19999) {
+      int32_t count = 0;
+      for (size_t j = 0; j < kNames; ++j) {
+        ASSERT_EQ(table.lookup(symbols[j]->getName(), false), in[j] ? symbols[j] : nullptr)
+            << "name " << j << " after step " << step;
+        count += in[j] ? 1 : 0;
+      }
+      EXPECT_EQ(table.size(), count);
+    }
+  }
+}
+
 // A name token's answer is remembered, but every add and remove is seen by
 // the next look-up of the same token; the derived table's rules (reserved
 // words in any case) and the warning of an over-long name hold as well.
