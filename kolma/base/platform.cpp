@@ -78,7 +78,11 @@ std::string joinLineEnds(const std::string &bytes) {
 
 } // namespace
 
-void setProcessLocale() { std::setlocale(LC_ALL, "Japanese"); }
+// "C" is the locale every process starts in, so this finds nothing to load;
+// a named locale would be looked up in the locale archive and the alias file
+// on every run (a tenth of an empty run) and could only change the texts of
+// system errors, which the outputs must not depend on.
+void setProcessLocale() { std::setlocale(LC_ALL, "C"); }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 

@@ -12,9 +12,9 @@
 
 namespace kolma::platform {
 
-// Sets the process locale "Japanese" for all categories; a no-op where no
-// such locale exists. Character classes and case conversion never depend on
-// it (they are ASCII).
+// Sets the process locale "C" for all categories, whatever the environment
+// says: character classes and case conversion are ASCII, and the texts of
+// system errors in messages are the same on every machine.
 void setProcessLocale();
 
 // Makes a write past the file-size limit (ulimit -f) fail with an error
