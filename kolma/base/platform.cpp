@@ -463,7 +463,10 @@ void *allocateArenaBlock(size_t bytes) {
     void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
       throw std::bad_alloc();
-    adviseMappedIn(block, bytes);
+    // The first and smallest block of an arena is what every run maps, and
+    // a short run touches a page or two of it: it is left to fault in.
+    if (bytes > kArenaFirstBlockBytes)
+      adviseMappedIn(block, bytes);
     return block;
   }
   // Twice the size is mapped so that an aligned block can be cut out of it;
