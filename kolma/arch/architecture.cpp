@@ -73,53 +73,69 @@ void Architecture::registerPredefinedSymbols(SymbolTable &table) {
 }
 
 void Architecture::addRegisters(std::span<const RegisterSpec> specs, bool newNotation) {
-  for (const RegisterSpec &spec : specs) {
-    std::string name(newNotation ? spec.newName : spec.name);
-    registerNumbers_.emplace(name, spec.number);
-    if (!newNotation) {
-      std::string upper = name;
-      toUpperString(upper);
-      registerNumbers_.emplace(upper, spec.number);
-    }
-    // The first name of a number stays: ?nextreg never produces an alias.
-    registerNames_.emplace(spec.number, name);
-  }
+  registerRows_.push_back(RegisterRows{specs, newNotation});
+  tablesMade_ = false;
 }
 
 void Architecture::addDelaySlotBranches(std::span<const std::string_view> mnemonics) {
-  for (std::string_view mnemonic : mnemonics)
-    delaySlotBranches_.emplace(mnemonic);
+  if (!mnemonics.empty())
+    branchRows_.push_back(mnemonics);
+  tablesMade_ = false;
 }
 
 void Architecture::addOperatorSpecs(std::span<const OperatorSpec> specs) {
-  for (const OperatorSpec &spec : specs)
-    operatorSpecs_.emplace(std::string(spec.name), spec);
+  operatorRows_.push_back(specs);
+  tablesMade_ = false;
+}
+
+void Architecture::makeTables() const {
+  tables_ = Tables{};
+  for (const RegisterRows &rows : registerRows_) {
+    for (const RegisterSpec &spec : rows.specs) {
+      std::string name(rows.newNotation ? spec.newName : spec.name);
+      tables_.registerNumbers.emplace(name, spec.number);
+      if (!rows.newNotation) {
+        std::string upper = name;
+        toUpperString(upper);
+        tables_.registerNumbers.emplace(upper, spec.number);
+      }
+      // The first name of a number stays: ?nextreg never produces an alias.
+      tables_.registerNames.emplace(spec.number, name);
+    }
+  }
+  for (std::span<const std::string_view> mnemonics : branchRows_)
+    for (std::string_view mnemonic : mnemonics)
+      tables_.delaySlotBranches.emplace(mnemonic);
+  for (std::span<const OperatorSpec> specs : operatorRows_)
+    for (const OperatorSpec &spec : specs)
+      tables_.operatorSpecs.emplace(std::string(spec.name), spec);
+  tablesMade_ = true;
 }
 
 bool Architecture::isRegister(std::string_view name) const {
-  return registerNumbers_.find(name) != registerNumbers_.end();
+  return registerNumbers().find(name) != registerNumbers().end();
 }
 
 int32_t Architecture::registerNumber(std::string_view name) const {
-  auto found = registerNumbers_.find(name);
-  return found == registerNumbers_.end() ? otherCode() : found->second;
+  auto found = registerNumbers().find(name);
+  return found == registerNumbers().end() ? otherCode() : found->second;
 }
 
 bool Architecture::isDelaySlotBranch(std::string_view mnemonic) const {
-  return delaySlotBranches_.find(mnemonic) != delaySlotBranches_.end();
+  return delaySlotBranches().find(mnemonic) != delaySlotBranches().end();
 }
 
 void Architecture::nextRegister(std::string_view name, std::string &result) const {
-  auto found = registerNumbers_.find(name);
-  if (found == registerNumbers_.end()) {
+  auto found = registerNumbers().find(name);
+  if (found == registerNumbers().end()) {
     result = name;
     return;
   }
   int32_t next = found->second + 1;
   if (next > maxRegisterNumber_)
     next = 0;
-  auto named = registerNames_.find(next);
-  if (named == registerNames_.end())
+  auto named = registerNames().find(next);
+  if (named == registerNames().end())
     raiseInternal(kModule, 1);
   result = named->second;
 }
@@ -152,8 +168,8 @@ bool Architecture::isMemoryOperand(const TokenVector &tokens) const {
 int32_t Architecture::operatorSign(const TokenVector &tokens) const {
   if (tokens.empty())
     return otherCode();
-  auto found = operatorSpecs_.find(tokens.front()->text());
-  if (found == operatorSpecs_.end())
+  auto found = operatorSpecs().find(tokens.front()->text());
+  if (found == operatorSpecs().end())
     return otherCode();
   TokenBuffer buffer(tokens);
   OperatorParser parser(buffer);
@@ -169,7 +185,7 @@ int32_t Architecture::typeOf(const TokenVector &tokens) const {
   const std::string text = concatenated(operand);
   if (isRegister(text))
     return registerCode();
-  for (const auto &[name, spec] : operatorSpecs_) {
+  for (const auto &[name, spec] : operatorSpecs()) {
     if (!text.starts_with(name))
       continue;
     TokenBuffer buffer(operand);

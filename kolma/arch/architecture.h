@@ -5,8 +5,10 @@
 // memory operators that may appear in operands (sizeof(x), hi(x)), the
 // branch mnemonics with a delay slot, the codes with which ?typeof
 // classifies an operand, and which CPU-specific built-in functions of the
-// macro processor exist at all. The CPU classes fill the tables in their
-// constructors; nothing changes them afterwards.
+// macro processor exist at all. The CPU classes name their static rows in
+// their constructors; the lookup tables are made from them when first
+// asked for (most runs never call a CPU built-in, and each run pays for
+// what it asks), and nothing changes them afterwards.
 #pragma once
 
 #include <cstdint>
@@ -115,12 +117,14 @@ public:
   // Read access to the tables.
   const std::vector<PredefinedSpec> &predefinedSymbols() const { return predefinedSymbols_; }
   const std::map<std::string, int32_t, std::less<>> &registerNumbers() const {
-    return registerNumbers_;
+    return tables().registerNumbers;
   }
-  const std::map<int32_t, std::string> &registerNames() const { return registerNames_; }
-  const std::set<std::string, std::less<>> &delaySlotBranches() const { return delaySlotBranches_; }
+  const std::map<int32_t, std::string> &registerNames() const { return tables().registerNames; }
+  const std::set<std::string, std::less<>> &delaySlotBranches() const {
+    return tables().delaySlotBranches;
+  }
   const std::map<std::string, OperatorSpec, std::less<>> &operatorSpecs() const {
-    return operatorSpecs_;
+    return tables().operatorSpecs;
   }
   int32_t maxRegisterNumber() const { return maxRegisterNumber_; }
 
@@ -129,7 +133,9 @@ protected:
 
   const CpuSettings &settings() const { return settings_; }
 
-  // Table-filling helpers for the CPU classes' constructors.
+  // Table-filling helpers for the CPU classes' constructors. The rows are
+  // static tables: they are kept by reference and read when the lookup
+  // tables are first asked for, in the order they were added.
   void addRegisters(std::span<const RegisterSpec> specs, bool newNotation);
   void addDelaySlotBranches(std::span<const std::string_view> mnemonics);
   void addOperatorSpecs(std::span<const OperatorSpec> specs);
@@ -139,12 +145,31 @@ protected:
   static void definePredefinedSymbol(SymbolTable &table, const PredefinedSpec &spec);
 
 private:
+  struct Tables {
+    std::map<std::string, int32_t, std::less<>> registerNumbers;
+    std::map<int32_t, std::string> registerNames;
+    std::set<std::string, std::less<>> delaySlotBranches;
+    std::map<std::string, OperatorSpec, std::less<>> operatorSpecs;
+  };
+  struct RegisterRows {
+    std::span<const RegisterSpec> specs;
+    bool newNotation;
+  };
+  // The lookup tables, made from the rows on the first call.
+  const Tables &tables() const {
+    if (!tablesMade_)
+      makeTables();
+    return tables_;
+  }
+  void makeTables() const;
+
   CpuSettings settings_;
   std::vector<PredefinedSpec> predefinedSymbols_;
-  std::map<std::string, int32_t, std::less<>> registerNumbers_;
-  std::map<int32_t, std::string> registerNames_;
-  std::set<std::string, std::less<>> delaySlotBranches_;
-  std::map<std::string, OperatorSpec, std::less<>> operatorSpecs_;
+  std::vector<RegisterRows> registerRows_;
+  std::vector<std::span<const std::string_view>> branchRows_;
+  std::vector<std::span<const OperatorSpec>> operatorRows_;
+  mutable Tables tables_;
+  mutable bool tablesMade_ = false;
   int32_t maxRegisterNumber_ = 0;
 };
 

@@ -78,7 +78,11 @@ std::string joinLineEnds(const std::string &bytes) {
 
 } // namespace
 
-void setProcessLocale() { std::setlocale(LC_ALL, "Japanese"); }
+// "C" is the locale every process starts in, so this finds nothing to load;
+// a named locale would be looked up in the locale archive and the alias file
+// on every run (a tenth of an empty run) and could only change the texts of
+// system errors, which the outputs must not depend on.
+void setProcessLocale() { std::setlocale(LC_ALL, "C"); }
 
 void ignoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
@@ -459,7 +463,10 @@ void *allocateArenaBlock(size_t bytes) {
     void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
       throw std::bad_alloc();
-    adviseMappedIn(block, bytes);
+    // The first and smallest block of an arena is what every run maps, and
+    // a short run touches a page or two of it: it is left to fault in.
+    if (bytes > kArenaFirstBlockBytes)
+      adviseMappedIn(block, bytes);
     return block;
   }
   // Twice the size is mapped so that an aligned block can be cut out of it;

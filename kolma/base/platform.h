@@ -12,9 +12,9 @@
 
 namespace kolma::platform {
 
-// Sets the process locale "Japanese" for all categories; a no-op where no
-// such locale exists. Character classes and case conversion never depend on
-// it (they are ASCII).
+// Sets the process locale "C" for all categories, whatever the environment
+// says: character classes and case conversion are ASCII, and the texts of
+// system errors in messages are the same on every machine.
 void setProcessLocale();
 
 // Makes a write past the file-size limit (ulimit -f) fail with an error
@@ -166,9 +166,11 @@ std::optional<std::string> environmentVariable(const std::string &name);
 // Memory for the arenas that hold a run's lines and their tokens, in blocks
 // of `bytes`: a power of two from kArenaFirstBlockBytes to kArenaBlockBytes.
 // An arena starts small and doubles its blocks up to the largest, so that a
-// short run maps in and zeroes only what it uses. Every block is mapped in at
-// once: filling it then costs one request instead of a page fault per 4 KB,
-// which on a virtual machine is most of the time a large run takes. Blocks of
+// short run maps in and zeroes only what it uses. Every block but the first
+// is mapped in at once: filling it then costs one request instead of a page
+// fault per 4 KB, which on a virtual machine is most of the time a large run
+// takes; the first is left to fault in page by page, since mapping in all of
+// it costs a run that fills a page or two of it more than the faults. Blocks of
 // the largest size are aligned to it and, where the system offers them,
 // advised to use huge pages. Throws std::bad_alloc when no memory is left.
 inline constexpr size_t kArenaBlockBytes = size_t{2} << 20;

@@ -106,15 +106,24 @@ size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
 
 TokenTable::~TokenTable() { releaseSlots(); }
 
+// The slots and the recent cache behind them share one mapping.
+size_t TokenTable::recentSlotCount(size_t slotCount) {
+  return std::min(slotCount / 4, kRecentSlots);
+}
+
 void TokenTable::releaseSlots() {
-  platform::releaseZeroedTable(slots_, slotCount_ * sizeof(Slot));
+  platform::releaseZeroedTable(slots_, (slotCount_ + recentSlotCount(slotCount_)) * sizeof(Slot));
   slots_ = nullptr;
   slotCount_ = 0;
+  recent_ = nullptr;
+  recentMask_ = 0;
 }
 
 void TokenTable::grow() {
   const size_t count = slotCount_ == 0 ? 1024 : slotCount_ * 2;
-  auto *slots = static_cast<Slot *>(platform::allocateZeroedTable(count * sizeof(Slot)));
+  const size_t recentCount = recentSlotCount(count);
+  auto *slots =
+      static_cast<Slot *>(platform::allocateZeroedTable((count + recentCount) * sizeof(Slot)));
   static_assert(std::is_trivially_copyable_v<Slot>, "zero bytes are an empty slot");
   const size_t mask = count - 1;
   for (size_t old = 0; old < slotCount_; ++old) {
@@ -129,6 +138,8 @@ void TokenTable::grow() {
   releaseSlots();
   slots_ = slots;
   slotCount_ = count;
+  recent_ = slots + count;
+  recentMask_ = recentCount - 1;
 }
 
 const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
@@ -142,7 +153,7 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
   // Most texts are the same few mnemonics, registers and blanks over and
   // over: the small table of texts found last stays in the cache, while a
   // probe of the large table mostly misses it.
-  Slot &recent = recent_[hash & (kRecentSlots - 1)];
+  Slot &recent = recent_[hash & recentMask_];
   const Token *found =
       recent.hash == hash && recent.token != nullptr && sameText(recent.token->text(), text)
           ? recent.token
@@ -181,7 +192,6 @@ const Token *TokenTable::find(std::string_view text) const {
 void TokenTable::clear() {
   std::fill(std::begin(singles_), std::end(singles_), nullptr);
   releaseSlots();
-  std::fill(std::begin(recent_), std::end(recent_), Slot{});
   tokens_.clear();
 }
 

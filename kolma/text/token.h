@@ -94,9 +94,14 @@ private:
   // is touched all over, so it is mapped in at once rather than page by page.
   Slot *slots_ = nullptr;
   size_t slotCount_ = 0;
-  // The token found last for each of a few hash values (see intern()).
+  // The token found last for each of a few hash values (see intern()): a
+  // quarter as many slots as the table, at most kRecentSlots, in the same
+  // mapping after the table's slots. It grows with the table (and starts
+  // again empty), so a short run neither zeroes nor touches a large cache.
   static constexpr size_t kRecentSlots = 4096;
-  Slot recent_[kRecentSlots] = {};
+  static size_t recentSlotCount(size_t slotCount);
+  Slot *recent_ = nullptr;
+  size_t recentMask_ = 0;
   // One-character texts (blanks, operators, the newline) skip the hashing.
   const Token *singles_[256] = {};
 };
