@@ -86,22 +86,11 @@ TextArgument textArgument(BuiltinHost &host, const TokenVector &argument) {
   return result;
 }
 
-// The tokens without one leading and one trailing blank run.
-TokenVector withoutEdgeBlanks(const TokenVector &tokens) {
-  auto first = tokens.begin();
-  auto last = tokens.end();
-  while (first != last && (*first)->is(TokenKind::Blank))
-    ++first;
-  while (first != last && (*(last - 1))->is(TokenKind::Blank))
-    --last;
-  return TokenVector(first, last);
-}
-
-std::string concatenate(const TokenVector &tokens) {
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  return text;
+// The expanded text of an argument without the blanks at its ends.
+TokenVector trimmedTextArgument(BuiltinHost &host, const TokenVector &argument) {
+  TokenVector tokens = std::move(textArgument(host, argument).tokens);
+  trimAllBlanks(tokens);
+  return tokens;
 }
 
 // Text cut into tokens again (single-byte rules: the host does not tell the
@@ -134,7 +123,7 @@ int64_t substringBound(BuiltinHost &host, const TokenVector &argument) {
 // A compared text loses one blank run at each end, so that ?eqs(a, a)
 // compares "a" with "a" and not with " a"; blanks inside still count.
 std::string comparedText(BuiltinHost &host, const TokenVector &argument) {
-  return concatenate(withoutEdgeBlanks(textArgument(host, argument).tokens));
+  return textOfTokens(trimmedTextArgument(host, argument));
 }
 
 bool relationHolds(MacroWord keyword, int order) {
@@ -179,7 +168,7 @@ TokenVector lenBuiltin(BuiltinCall &call) {
 }
 
 TokenVector chopBuiltin(BuiltinCall &call) {
-  return withoutEdgeBlanks(textArgument(call.host, readParenthesized(call.reader)).tokens);
+  return trimmedTextArgument(call.host, readParenthesized(call.reader));
 }
 
 TokenVector substrBuiltin(BuiltinCall &call) {
@@ -224,7 +213,7 @@ TokenVector messageBuiltin(BuiltinCall &call) {
 // The operand of ?typeof, ?nextreg, ?regtype and ?operator_sign: the text
 // of the argument without one blank run at each end.
 TokenVector operandOf(BuiltinCall &call) {
-  return withoutEdgeBlanks(textArgument(call.host, readParenthesized(call.reader)).tokens);
+  return trimmedTextArgument(call.host, readParenthesized(call.reader));
 }
 
 TokenVector loBuiltin(BuiltinCall &call) {
@@ -256,7 +245,7 @@ TokenVector memoryPartBuiltin(BuiltinCall &call) {
 
 TokenVector nextregBuiltin(BuiltinCall &call) {
   const TokenVector operand = operandOf(call);
-  const std::string name = concatenate(operand);
+  const std::string name = textOfTokens(operand);
   const Architecture &cpu = currentArchitecture();
   // Not a register: the name itself, with its tokens as they were.
   if (!cpu.isRegister(name))
@@ -267,7 +256,7 @@ TokenVector nextregBuiltin(BuiltinCall &call) {
 }
 
 TokenVector regtypeBuiltin(BuiltinCall &call) {
-  return decimalResult(currentArchitecture().registerNumber(concatenate(operandOf(call))));
+  return decimalResult(currentArchitecture().registerNumber(textOfTokens(operandOf(call))));
 }
 
 TokenVector operatorSignBuiltin(BuiltinCall &call) {

@@ -7,17 +7,6 @@
 
 namespace kolma {
 
-namespace {
-
-std::string textOf(const TokenVector &tokens) {
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  return text;
-}
-
-} // namespace
-
 // The condition state of one ?if construct: the enclosing pair is pushed
 // when it opens and restored when it closes, also when an error or ?exit
 // leaves the construct early.
@@ -176,7 +165,7 @@ void MacroProcessor::assignDirective() {
   expectNonBlank(TokenKind::RightParen);
   expectNonBlank(TokenKind::LeftParen);
   const TokenVector list = collectGroup();
-  const std::string text = textOf(expandTokens(list));
+  const std::string text = textOfTokens(expandTokens(list));
   expectLineEnd();
   const size_t comma = text.find(',');
   try {

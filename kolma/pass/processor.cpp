@@ -48,10 +48,7 @@ void Processor::limitText(TokenVector &tokens, size_t limit, MessageId warning,
     length += token->length();
   if (length <= limit)
     return;
-  std::string text;
-  text.reserve(length);
-  for (const Token *token : tokens)
-    text += token->text();
+  std::string text = textOfTokens(tokens);
   text.resize(limit);
   reportMessage(makeWarning(warning));
   tokens = scanTokens(text, code);

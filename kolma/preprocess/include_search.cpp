@@ -170,7 +170,7 @@ std::string Preprocessor::readComputedIncludeName(bool &quoted) {
   input_->cursorPosition(end_);
   TokenVector tokens;
   expandRange(Range(start, end_), tokens);
-  trimBlanks(tokens);
+  trimOneBlank(tokens);
   std::string name;
   if (tokens.size() == 1 && tokens.front()->is(TokenKind::String)) {
     quoted = true;

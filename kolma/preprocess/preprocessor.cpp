@@ -218,17 +218,10 @@ void Preprocessor::checkLineEnd(std::string_view name) {
   }
 }
 
-void Preprocessor::trimBlanks(TokenVector &tokens) {
-  if (!tokens.empty() && tokens.front()->is(TokenKind::Blank))
-    tokens.erase(tokens.begin());
-  if (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
-    tokens.pop_back();
-}
-
 void Preprocessor::collectReplacement(TokenVector &tokens) {
   collectRestOfLine(tokens);
   atLineStart_ = true;
-  trimBlanks(tokens);
+  trimOneBlank(tokens);
   limitText(tokens, kMaxReplacementLength, MessageId::ReplacementTooLong, settings().characterCode);
 }
 
@@ -480,7 +473,7 @@ void Preprocessor::lineDirective() {
   TokenVector tokens;
   collectRestOfLine(tokens);
   atLineStart_ = true;
-  trimBlanks(tokens);
+  trimOneBlank(tokens);
   expandTokens(tokens);
   TokenBuffer operands(std::move(tokens));
   const Token *number = operands.skipBlanks();
@@ -521,9 +514,7 @@ void Preprocessor::errorDirective() {
   input_->cursorPosition(end_);
   TokenVector tokens;
   expandRange(Range(start, end_), tokens);
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
+  const std::string text = textOfTokens(tokens);
   if (text.size() > kMaxErrorTextLength)
     raiseFatal(MessageId::ErrorTextTooLong);
   raiseError(MessageId::ErrorDirective, text);
@@ -537,11 +528,8 @@ void Preprocessor::warningDirective() {
     return skipDirective();
   TokenVector tokens;
   collectRestOfLine(tokens);
-  trimBlanks(tokens);
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  reportMessage(makeWarning(MessageId::WarningDirective, text));
+  trimOneBlank(tokens);
+  reportMessage(makeWarning(MessageId::WarningDirective, textOfTokens(tokens)));
   skipLine();
   blankCurrentLine();
 }

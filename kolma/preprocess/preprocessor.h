@@ -149,7 +149,6 @@ private:
   // Helpers of the handlers.
   void skipDirective();
   void checkLineEnd(std::string_view name);
-  static void trimBlanks(TokenVector &tokens);
   void collectReplacement(TokenVector &tokens);
   // After '(' of a C-dialect #define: names separated by commas, the last of
   // them may be "..." (the variable arguments, named __VA_ARGS__) or a name
