@@ -366,10 +366,8 @@ void Preprocessor::conditionalConstruct(PreprocessorWord word) {
 }
 
 void Preprocessor::openCondition(PreprocessorWord word) {
-  conditionStack_.push_back({taken_, skipping_});
-  if (skipping_) {
+  if (!openConditional()) {
     // The whole construct lies in a skipped group: nothing is evaluated.
-    taken_ = false;
     skipLine();
     return;
   }
@@ -388,43 +386,32 @@ void Preprocessor::openCondition(PreprocessorWord word) {
   const Symbol *symbol = symbols().lookup(name->text(), true);
   if (symbol != nullptr && symbol->is(SymbolKind::Reserved))
     raiseFatal(MessageId::IfdefExpectsIdentifier);
-  const bool wanted = (word == PreprocessorWord::Ifdef) == (symbol != nullptr);
-  taken_ = wanted;
-  skipping_ = !wanted;
+  takeBranch((word == PreprocessorWord::Ifdef) == (symbol != nullptr));
   checkLineEnd(word == PreprocessorWord::Ifdef ? "#ifdef" : "#ifndef");
 }
 
 Symbol *Preprocessor::elifDirective() {
-  if (conditionStack_.back().skipping) {
-    skipLine();
-  } else if (taken_) {
-    skipping_ = true;
-    skipLine();
-  } else {
+  if (elifNeedsCondition())
     takeCondition();
-  }
+  else
+    skipLine();
   blankCurrentLine();
   atLineStart_ = true;
   return processLines();
 }
 
 Symbol *Preprocessor::elseDirective() {
-  if (conditionStack_.back().skipping) {
-    skipLine();
-  } else {
-    skipping_ = taken_;
+  if (enterElse())
     checkLineEnd("#else");
-  }
+  else
+    skipLine();
   blankCurrentLine();
   atLineStart_ = true;
   return processLines();
 }
 
 void Preprocessor::endifDirective() {
-  const ConditionState outer = conditionStack_.back();
-  conditionStack_.pop_back();
-  taken_ = outer.taken;
-  skipping_ = outer.skipping;
+  closeConditional();
   if (skipping_)
     skipLine();
   else
@@ -436,8 +423,7 @@ void Preprocessor::endifDirective() {
 // condition is reported and handled as the construct's condition error.
 void Preprocessor::takeCondition() {
   try {
-    taken_ = evaluateCondition();
-    skipping_ = !taken_;
+    takeBranch(evaluateCondition());
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
