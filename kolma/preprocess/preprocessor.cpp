@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kModule = "preprocessor";
 
-PreprocessCounters counters;
-
 // Runs `read`; a syntax error (Error 240) raised by it is raised as the
 // directive's own error instead. Other messages pass unchanged.
 template <typename Read> auto translatingSyntaxError(MessageId directiveError, Read &&read) {
@@ -61,9 +59,13 @@ void addCDialectSymbols(SymbolTable &symbols) {
 
 } // namespace
 
-PreprocessCounters &preprocessCounters() { return counters; }
-
 Preprocessor::~Preprocessor() = default;
+
+PreprocessCounters &Preprocessor::passCounters() const {
+  if (counters_ == nullptr)
+    raiseInternal(kModule, 2);
+  return *counters_;
+}
 
 // ---------------------------------------------------------------- line loop
 
@@ -348,6 +350,7 @@ void Preprocessor::undefDirective() {
 // ---------------------------------------------------------------- conditionals
 
 void Preprocessor::conditionalConstruct(PreprocessorWord word) {
+  PreprocessCounters &counters = passCounters();
   if (counters.conditionalDepth >= kMaxConditionalDepth)
     raiseFatal(MessageId::TooManyNestedIfs);
   ++counters.conditionalDepth;
@@ -548,7 +551,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     if (settings.cppDialect)
       addCDialectSymbols(symbols);
     symbols.markBase();
-    counters = PreprocessCounters{};
+    PreprocessCounters counters;
     counters.sourceLineTotal = sourceLineCount;
     if (sourceLineCount > kMaxSourceLines)
       raiseFatal(MessageId::TooManySourceLines);
@@ -558,6 +561,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     IncludedFiles includedFiles;
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setIncludedFiles(includedFiles);
+    preprocessor.setCounters(counters);
     preprocessor.setInput(reader, true);
     preprocessor.processAll();
   }
