@@ -69,10 +69,13 @@ int32_t Application::run(const std::vector<std::string> &args) {
     finish();
     return manager.exitStatus();
   }
-  // Only a failure of standard output is printed here: the version banner
-  // leaves the option warnings unprinted.
-  if (const Message *failure = checkStandardOutput())
-    std::cerr << failure->text() << std::flush;
+  // Only a failure of standard output is printed here, in the form the
+  // options chose: the version banner leaves the option warnings unprinted.
+  if (const Message *failure = checkStandardOutput()) {
+    chooseStandardErrorForm();
+    manager.showOnStandardError(*failure);
+    manager.finishStandardError();
+  }
   return manager.exitStatus();
 }
 

@@ -34,21 +34,9 @@ std::unique_ptr<Architecture> current;
 constexpr std::string_view kModule = "architecture";
 
 // The operand without one blank token at each end.
-TokenVector trimmed(const TokenVector &tokens) {
-  auto first = tokens.begin();
-  auto last = tokens.end();
-  if (first != last && (*first)->is(TokenKind::Blank))
-    ++first;
-  if (first != last && (*(last - 1))->is(TokenKind::Blank))
-    --last;
-  return TokenVector(first, last);
-}
-
-std::string concatenated(const TokenVector &tokens) {
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  return text;
+TokenVector trimmed(TokenVector tokens) {
+  trimOneBlank(tokens);
+  return tokens;
 }
 
 } // namespace
@@ -162,7 +150,7 @@ bool Architecture::isMemoryOperand(const TokenVector &tokens) const {
   TokenVector base;
   if (!parser.split(offset, base))
     return false;
-  return isRegister(concatenated(trimmed(base)));
+  return isRegister(textOfTokens(trimmed(std::move(base))));
 }
 
 int32_t Architecture::operatorSign(const TokenVector &tokens) const {
@@ -182,7 +170,7 @@ int32_t Architecture::typeOf(const TokenVector &tokens) const {
     return otherCode();
   if (isConstantExpression(operand))
     return numberCode();
-  const std::string text = concatenated(operand);
+  const std::string text = textOfTokens(operand);
   if (isRegister(text))
     return registerCode();
   for (const auto &[name, spec] : operatorSpecs()) {

@@ -86,6 +86,24 @@ template <typename T, typename... Args> Message *registerMessage(Args &&...args)
   return registry().back().get();
 }
 
+// The exit status a recorded message of the kind calls for (by name: the
+// statuses happen to equal the kinds' catalogue numbers, which nothing here
+// relies on).
+int32_t exitStatusFor(MessageKind kind) {
+  switch (kind) {
+  case MessageKind::Error:
+    return 2;
+  case MessageKind::Fatal:
+    return 3;
+  case MessageKind::Internal:
+    return 4;
+  case MessageKind::Warning:
+  case MessageKind::User:
+    break;
+  }
+  return 0;
+}
+
 bool kindMatches(MessageId id, MessageKind a, MessageKind b) {
   MessageKind kind = catalogueEntry(static_cast<int32_t>(id)).kind;
   return kind == a || kind == b;
@@ -224,8 +242,7 @@ void MessageManager::record(Message *message) {
   const MessageKind kind = message->kind();
   const bool counted =
       kind == MessageKind::Error || kind == MessageKind::Fatal || kind == MessageKind::Internal;
-  if (counted && static_cast<int32_t>(kind) > exitStatus_)
-    exitStatus_ = static_cast<int32_t>(kind);
+  exitStatus_ = std::max(exitStatus_, exitStatusFor(kind));
   if (kind == MessageKind::Warning)
     ++warningCount_;
   else if (counted)
@@ -306,14 +323,16 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
 }
 
 std::string MessageManager::format(const Message &message) const {
-  if (message.kind() == MessageKind::User)
-    return message.text();
-  std::string fileName;
-  int32_t number = 0;
-  std::string out;
-  if (position(message, fileName, number))
-    out = outputPath(fileName) + " " + std::to_string(number) + " : ";
-  return out + message.text();
+  Diagnostic value;
+  value.kind = message.kind();
+  if (value.kind != MessageKind::User) {
+    value.code = catalogueEntry(message.index()).code;
+    DiagnosticLocation location;
+    if (position(message, location.file, location.line))
+      value.location = std::move(location);
+  }
+  value.text = message.plainText();
+  return catalogueLine(value, true);
 }
 
 void MessageManager::collect(std::string &text) const {
@@ -411,14 +430,18 @@ void MessageManager::closeErrorFile() {
   errorFile_.reset();
   if (failure == nullptr)
     return;
-  exitStatus_ = std::max(exitStatus_, static_cast<int32_t>(MessageKind::Fatal));
+  exitStatus_ = std::max(exitStatus_, exitStatusFor(MessageKind::Fatal));
+  showOnStandardError(*failure);
+}
+
+void MessageManager::showOnStandardError(const Message &message) {
   if (standardError_ == nullptr)
     return;
   if (!standardErrorBegun_) {
     standardError_->begin();
     standardErrorBegun_ = true;
   }
-  standardError_->handle(diagnostic(*failure));
+  standardError_->handle(diagnostic(message));
 }
 
 void MessageManager::finishStandardError() {

@@ -227,6 +227,10 @@ public:
   // Sorts, prints (error file or standard error) and empties the list.
   void printAll();
   void closeErrorFile();
+  // Hands one message to the form on standard error alone, whether or not
+  // it is listed (a failure found after the list was printed, or on a run
+  // that prints no list).
+  void showOnStandardError(const Message &message);
   // Ends the form on standard error (a form that writes its whole log at
   // the end writes it now).
   void finishStandardError();

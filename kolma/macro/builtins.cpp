@@ -86,22 +86,11 @@ TextArgument textArgument(BuiltinHost &host, const TokenVector &argument) {
   return result;
 }
 
-// The tokens without one leading and one trailing blank run.
-TokenVector withoutEdgeBlanks(const TokenVector &tokens) {
-  auto first = tokens.begin();
-  auto last = tokens.end();
-  while (first != last && (*first)->is(TokenKind::Blank))
-    ++first;
-  while (first != last && (*(last - 1))->is(TokenKind::Blank))
-    --last;
-  return TokenVector(first, last);
-}
-
-std::string concatenate(const TokenVector &tokens) {
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  return text;
+// The expanded text of an argument without the blanks at its ends.
+TokenVector trimmedTextArgument(BuiltinHost &host, const TokenVector &argument) {
+  TokenVector tokens = std::move(textArgument(host, argument).tokens);
+  trimAllBlanks(tokens);
+  return tokens;
 }
 
 // Text cut into tokens again (single-byte rules: the host does not tell the
@@ -134,7 +123,7 @@ int64_t substringBound(BuiltinHost &host, const TokenVector &argument) {
 // A compared text loses one blank run at each end, so that ?eqs(a, a)
 // compares "a" with "a" and not with " a"; blanks inside still count.
 std::string comparedText(BuiltinHost &host, const TokenVector &argument) {
-  return concatenate(withoutEdgeBlanks(textArgument(host, argument).tokens));
+  return textOfTokens(trimmedTextArgument(host, argument));
 }
 
 bool relationHolds(MacroWord keyword, int order) {
@@ -179,7 +168,7 @@ TokenVector lenBuiltin(BuiltinCall &call) {
 }
 
 TokenVector chopBuiltin(BuiltinCall &call) {
-  return withoutEdgeBlanks(textArgument(call.host, readParenthesized(call.reader)).tokens);
+  return trimmedTextArgument(call.host, readParenthesized(call.reader));
 }
 
 TokenVector substrBuiltin(BuiltinCall &call) {
@@ -224,7 +213,7 @@ TokenVector messageBuiltin(BuiltinCall &call) {
 // The operand of ?typeof, ?nextreg, ?regtype and ?operator_sign: the text
 // of the argument without one blank run at each end.
 TokenVector operandOf(BuiltinCall &call) {
-  return withoutEdgeBlanks(textArgument(call.host, readParenthesized(call.reader)).tokens);
+  return trimmedTextArgument(call.host, readParenthesized(call.reader));
 }
 
 TokenVector loBuiltin(BuiltinCall &call) {
@@ -256,7 +245,7 @@ TokenVector memoryPartBuiltin(BuiltinCall &call) {
 
 TokenVector nextregBuiltin(BuiltinCall &call) {
   const TokenVector operand = operandOf(call);
-  const std::string name = concatenate(operand);
+  const std::string name = textOfTokens(operand);
   const Architecture &cpu = currentArchitecture();
   // Not a register: the name itself, with its tokens as they were.
   if (!cpu.isRegister(name))
@@ -267,7 +256,7 @@ TokenVector nextregBuiltin(BuiltinCall &call) {
 }
 
 TokenVector regtypeBuiltin(BuiltinCall &call) {
-  return decimalResult(currentArchitecture().registerNumber(concatenate(operandOf(call))));
+  return decimalResult(currentArchitecture().registerNumber(textOfTokens(operandOf(call))));
 }
 
 TokenVector operatorSignBuiltin(BuiltinCall &call) {
@@ -288,7 +277,6 @@ using Availability = bool (Architecture::*)() const;
 
 struct BuiltinEntry {
   MacroWord keyword;
-  std::string_view name;
   // The CPU description's answer to "may this function be used?"; null for
   // the functions every CPU has.
   Availability available;
@@ -296,28 +284,28 @@ struct BuiltinEntry {
 };
 
 constexpr BuiltinEntry kBuiltins[] = {
-    {MacroWord::Eval, "eval", nullptr, evalBuiltin},
-    {MacroWord::Num, "num", nullptr, numBuiltin},
-    {MacroWord::Lo, "lo", &Architecture::hasLo, loBuiltin},
-    {MacroWord::Hi, "hi", &Architecture::hasHi, hiBuiltin},
-    {MacroWord::Len, "len", nullptr, lenBuiltin},
-    {MacroWord::Chop, "chop", nullptr, chopBuiltin},
-    {MacroWord::Substr, "substr", nullptr, substrBuiltin},
-    {MacroWord::Eqs, "eqs", nullptr, compareBuiltin},
-    {MacroWord::Nes, "nes", nullptr, compareBuiltin},
-    {MacroWord::Lts, "lts", nullptr, compareBuiltin},
-    {MacroWord::Les, "les", nullptr, compareBuiltin},
-    {MacroWord::Gts, "gts", nullptr, compareBuiltin},
-    {MacroWord::Ges, "ges", nullptr, compareBuiltin},
-    {MacroWord::Typeof, "typeof", &Architecture::hasTypeOf, typeofBuiltin},
-    {MacroWord::Memoffset, "memoffset", &Architecture::hasMemOffset, memoryPartBuiltin},
-    {MacroWord::Membase, "membase", &Architecture::hasMemBase, memoryPartBuiltin},
-    {MacroWord::Nextreg, "nextreg", &Architecture::hasNextReg, nextregBuiltin},
-    {MacroWord::Regtype, "regtype", &Architecture::hasRegType, regtypeBuiltin},
-    {MacroWord::OperatorSign, "operator_sign", &Architecture::hasOperatorSign, operatorSignBuiltin},
-    {MacroWord::Delayslot, "delayslot", &Architecture::hasDelaySlot, delayslotBuiltin},
-    {MacroWord::MsgStdout, "msg_stdout", nullptr, messageBuiltin},
-    {MacroWord::MsgStderr, "msg_stderr", nullptr, messageBuiltin},
+    {MacroWord::Eval, nullptr, evalBuiltin},
+    {MacroWord::Num, nullptr, numBuiltin},
+    {MacroWord::Lo, &Architecture::hasLo, loBuiltin},
+    {MacroWord::Hi, &Architecture::hasHi, hiBuiltin},
+    {MacroWord::Len, nullptr, lenBuiltin},
+    {MacroWord::Chop, nullptr, chopBuiltin},
+    {MacroWord::Substr, nullptr, substrBuiltin},
+    {MacroWord::Eqs, nullptr, compareBuiltin},
+    {MacroWord::Nes, nullptr, compareBuiltin},
+    {MacroWord::Lts, nullptr, compareBuiltin},
+    {MacroWord::Les, nullptr, compareBuiltin},
+    {MacroWord::Gts, nullptr, compareBuiltin},
+    {MacroWord::Ges, nullptr, compareBuiltin},
+    {MacroWord::Typeof, &Architecture::hasTypeOf, typeofBuiltin},
+    {MacroWord::Memoffset, &Architecture::hasMemOffset, memoryPartBuiltin},
+    {MacroWord::Membase, &Architecture::hasMemBase, memoryPartBuiltin},
+    {MacroWord::Nextreg, &Architecture::hasNextReg, nextregBuiltin},
+    {MacroWord::Regtype, &Architecture::hasRegType, regtypeBuiltin},
+    {MacroWord::OperatorSign, &Architecture::hasOperatorSign, operatorSignBuiltin},
+    {MacroWord::Delayslot, &Architecture::hasDelaySlot, delayslotBuiltin},
+    {MacroWord::MsgStdout, nullptr, messageBuiltin},
+    {MacroWord::MsgStderr, nullptr, messageBuiltin},
 };
 
 const BuiltinEntry *findBuiltin(MacroWord keyword) {
@@ -327,35 +315,18 @@ const BuiltinEntry *findBuiltin(MacroWord keyword) {
   return nullptr;
 }
 
-struct KeywordRow {
-  MacroWord keyword;
-  std::string_view text;
-};
-
-constexpr KeywordRow kKeywords[] = {
-#define KOLMA_MACRO_WORD(name, id, text) {MacroWord::name, text},
-#include "symbols/reserved_words.def"
-};
-
-// The keyword as the reserved-word list spells it (lower case).
-std::string keywordText(MacroWord keyword) {
-  for (const KeywordRow &row : kKeywords)
-    if (row.keyword == keyword)
-      return std::string(row.text);
-  raiseInternal(kModule, 1);
-}
-
 } // namespace
 
 TokenVector runBuiltin(MacroWord keyword, ParsingFramework &reader, BuiltinHost &host) {
   const BuiltinEntry *entry = findBuiltin(keyword);
   // A directive or a definition keyword cannot stand inside a line.
   if (entry == nullptr)
-    raiseError(MessageId::MacroFunctionNotAtLineStart, keywordText(keyword));
+    raiseError(MessageId::MacroFunctionNotAtLineStart, std::string(reservedWordText(keyword)));
   // Checked before the arguments are read: on a CPU without the function
   // its arguments mean nothing, so their errors would only mislead.
   if (entry->available != nullptr && !(currentArchitecture().*entry->available)())
-    raiseError(MessageId::ArchitectureFunctionUnavailable, "?" + std::string(entry->name));
+    raiseError(MessageId::ArchitectureFunctionUnavailable,
+               "?" + std::string(reservedWordText(keyword)));
   BuiltinCall call{keyword, reader, host};
   return entry->handler(call);
 }

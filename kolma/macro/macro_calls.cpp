@@ -13,18 +13,6 @@
 
 namespace kolma {
 
-namespace {
-
-// One blank token at either end of an argument is not part of it.
-void trimOneBlank(TokenVector &argument) {
-  if (!argument.empty() && argument.front()->is(TokenKind::Blank))
-    argument.erase(argument.begin());
-  if (!argument.empty() && argument.back()->is(TokenKind::Blank))
-    argument.pop_back();
-}
-
-} // namespace
-
 // A line whose first token is an identifier: the call of an '@' or ?macro
 // function, or else a plain line.
 void MacroProcessor::callAtLineHead(const Token *name) {

@@ -7,25 +7,13 @@
 
 namespace kolma {
 
-namespace {
-
-std::string textOf(const TokenVector &tokens) {
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  return text;
-}
-
-} // namespace
-
 // The condition state of one ?if construct: the enclosing pair is pushed
 // when it opens and restored when it closes, also when an error or ?exit
 // leaves the construct early.
 class MacroProcessor::ConditionScope {
 public:
-  explicit ConditionScope(MacroProcessor &processor) : processor_(processor) {
-    processor_.conditionStack_.push_back({processor_.taken_, processor_.skipping_});
-  }
+  explicit ConditionScope(MacroProcessor &processor)
+      : processor_(processor), enclosingRuns_(processor.openConditional()) {}
   ~ConditionScope() {
     if (open_)
       close();
@@ -33,17 +21,16 @@ public:
   ConditionScope(const ConditionScope &) = delete;
   ConditionScope &operator=(const ConditionScope &) = delete;
 
-  const ConditionState &outer() const { return processor_.conditionStack_.back(); }
+  // False when the whole construct lies in a skipped branch.
+  bool enclosingRuns() const { return enclosingRuns_; }
   void close() {
-    const ConditionState state = outer();
-    processor_.conditionStack_.pop_back();
-    processor_.taken_ = state.taken;
-    processor_.skipping_ = state.skipping;
+    processor_.closeConditional();
     open_ = false;
   }
 
 private:
   MacroProcessor &processor_;
+  bool enclosingRuns_;
   bool open_ = true;
 };
 
@@ -51,23 +38,19 @@ private:
 
 void MacroProcessor::ifConstruct() {
   ConditionScope scope(*this);
-  if (scope.outer().skipping) {
-    // The whole construct lies in a skipped branch: nothing is evaluated.
-    taken_ = false;
-    skipping_ = true;
-    skipLine();
-  } else {
+  if (scope.enclosingRuns())
     takeCondition();
-  }
+  else
+    skipLine(); // the whole construct lies in a skipped branch: nothing is evaluated
   blankCurrentLine();
   LineCode code = runBlock();
   while (code == LineCode::Elseif) {
-    elseifBranch(scope.outer());
+    elseifBranch();
     blankCurrentLine();
     code = runBlock();
   }
   if (code == LineCode::Else) {
-    elseBranch(scope.outer());
+    elseBranch();
     blankCurrentLine();
     code = runBlock();
     while (code == LineCode::Else || code == LineCode::Elseif) {
@@ -95,8 +78,7 @@ void MacroProcessor::takeCondition() {
     const TokenVector condition = collectGroup();
     const bool holds = evaluate(condition) != 0;
     expectLineEnd();
-    taken_ = holds;
-    skipping_ = !holds;
+    takeBranch(holds);
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
@@ -105,23 +87,17 @@ void MacroProcessor::takeCondition() {
   }
 }
 
-void MacroProcessor::elseifBranch(const ConditionState &outer) {
-  if (outer.skipping) {
-    skipLine();
-  } else if (taken_) {
-    // A branch was taken: the condition is not even evaluated.
-    skipping_ = true;
-    skipLine();
-  } else {
+// A branch taken before: the condition is not even evaluated.
+void MacroProcessor::elseifBranch() {
+  if (elifNeedsCondition())
     takeCondition();
-  }
+  else
+    skipLine();
 }
 
-void MacroProcessor::elseBranch(const ConditionState &outer) {
-  if (outer.skipping)
+void MacroProcessor::elseBranch() {
+  if (!enterElse())
     return skipLine();
-  skipping_ = taken_;
-  taken_ = true;
   const Token *token = nextNonBlank();
   if (token != nullptr && !token->is(TokenKind::Newline)) {
     reportMessage(makeError(MessageId::SyntaxError));
@@ -176,7 +152,7 @@ void MacroProcessor::assignDirective() {
   expectNonBlank(TokenKind::RightParen);
   expectNonBlank(TokenKind::LeftParen);
   const TokenVector list = collectGroup();
-  const std::string text = textOf(expandTokens(list));
+  const std::string text = textOfTokens(expandTokens(list));
   expectLineEnd();
   const size_t comma = text.find(',');
   try {

@@ -27,13 +27,6 @@ bool holdsToken(const TokenVector &tokens, const Token *wanted) {
   return false;
 }
 
-std::string textOf(const TokenVector &tokens) {
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  return text;
-}
-
 // The one string literal that the tokens hold besides blanks, or null.
 const Token *onlyString(const TokenVector &tokens) {
   const Token *found = nullptr;
@@ -222,9 +215,9 @@ std::string MacroProcessExpander::expandToText(const TokenVector &tokens, TokenV
   TokenVector expanded = expandTokens(tokens);
   if (const Token *literal = onlyString(expanded)) {
     textTokens = expandTokens(scanTokens(stringContent(literal), settings_.characterCode));
-    return textOf(textTokens);
+    return textOfTokens(textTokens);
   }
-  std::string text = textOf(expanded);
+  std::string text = textOfTokens(expanded);
   textTokens = scanTokens(text, settings_.characterCode);
   return text;
 }

@@ -41,12 +41,8 @@ void MacroProcessor::repeatDirective() {
   loop.keyword = "?repeat";
   runLoop(loop, [&] {
     const int64_t value = evaluate(count);
-    if (value < 0 || value > kMaxRepeatCount) {
-      std::string text;
-      for (const Token *token : count)
-        text += token->text();
-      raiseError(MessageId::RepeatValueOutOfRange, text);
-    }
+    if (value < 0 || value > kMaxRepeatCount)
+      raiseError(MessageId::RepeatValueOutOfRange, textOfTokens(count));
     for (int64_t iteration = 0; iteration < value; ++iteration) {
       countIteration(loop);
       if (!runIteration(loop))

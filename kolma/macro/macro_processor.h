@@ -222,8 +222,8 @@ private:
   // ---- conditionals and one-line directives (macro_directives.cpp)
   void ifConstruct();
   void takeCondition();
-  void elseifBranch(const ConditionState &outer);
-  void elseBranch(const ConditionState &outer);
+  void elseifBranch();
+  void elseBranch();
   void setDirective();
   void variableDirective();
   void assignVariable(const Token *name, int64_t value);

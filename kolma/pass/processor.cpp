@@ -35,6 +35,39 @@ void Processor::conditionError(Message *error) {
   skipping_ = true;
 }
 
+bool Processor::openConditional() {
+  conditionStack_.push_back({taken_, skipping_});
+  if (!skipping_)
+    return true;
+  taken_ = false;
+  return false;
+}
+
+bool Processor::elifNeedsCondition() {
+  if (enclosingSkipped())
+    return false;
+  if (taken_) {
+    skipping_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Processor::enterElse() {
+  if (enclosingSkipped())
+    return false;
+  skipping_ = taken_;
+  taken_ = true;
+  return true;
+}
+
+void Processor::closeConditional() {
+  const ConditionState outer = conditionStack_.back();
+  conditionStack_.pop_back();
+  taken_ = outer.taken;
+  skipping_ = outer.skipping;
+}
+
 void Processor::blankCurrentLine() { input_->text().blankLine(mark_.line); }
 
 void Processor::replaceRangeByNewline(const Range &range) {
@@ -48,10 +81,7 @@ void Processor::limitText(TokenVector &tokens, size_t limit, MessageId warning,
     length += token->length();
   if (length <= limit)
     return;
-  std::string text;
-  text.reserve(length);
-  for (const Token *token : tokens)
-    text += token->text();
+  std::string text = textOfTokens(tokens);
   text.resize(limit);
   reportMessage(makeWarning(warning));
   tokens = scanTokens(text, code);

@@ -23,7 +23,9 @@
 //     #endif       pop:    taken=false skipping=false
 //
 // An error in a condition (conditionError) sets both flags, so that no later
-// branch of that construct is taken either.
+// branch of that construct is taken either. Both passes move the state through
+// the operations below (openConditional ... closeConditional), so #if and ?if
+// follow one state machine; each pass keeps only its own syntax.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +67,27 @@ public:
   virtual void startLine(LineBuffer *line);
   // Reports the error and skips the rest of its conditional construct.
   virtual void conditionError(Message *error);
+
+  // Opens a conditional construct: pushes the enclosing pair. False when the
+  // enclosing branch is skipped: then the whole construct is skipped and no
+  // condition of it is evaluated.
+  bool openConditional();
+  // The branch an evaluated condition chose.
+  void takeBranch(bool holds) {
+    taken_ = holds;
+    skipping_ = !holds;
+  }
+  // An #elif or ?elseif line: true when its condition is to be evaluated
+  // (then takeBranch); false when the branch is skipped, because the
+  // enclosing branch is or because an earlier branch was taken.
+  bool elifNeedsCondition();
+  // An #else or ?else line: false when the enclosing branch is skipped;
+  // else the else branch runs exactly when no branch was taken.
+  bool enterElse();
+  // Closes the construct: the enclosing pair comes back.
+  void closeConditional();
+  // Whether the branch that encloses the open construct is skipped.
+  bool enclosingSkipped() const { return conditionStack_.back().skipping; }
 
   // Replaces the line of `mark_` by an empty line (the old line is kept as
   // history for the list file).

@@ -46,10 +46,15 @@ std::string homeIncludeDirectory(const std::string &variable) {
 // Increments the include depth for the processing of one file.
 class IncludeDepthScope {
 public:
-  IncludeDepthScope() { ++preprocessCounters().includeDepth; }
-  ~IncludeDepthScope() { --preprocessCounters().includeDepth; }
+  explicit IncludeDepthScope(PreprocessCounters &counters) : counters_(counters) {
+    ++counters_.includeDepth;
+  }
+  ~IncludeDepthScope() { --counters_.includeDepth; }
   IncludeDepthScope(const IncludeDepthScope &) = delete;
   IncludeDepthScope &operator=(const IncludeDepthScope &) = delete;
+
+private:
+  PreprocessCounters &counters_;
 };
 
 } // namespace
@@ -170,7 +175,7 @@ std::string Preprocessor::readComputedIncludeName(bool &quoted) {
   input_->cursorPosition(end_);
   TokenVector tokens;
   expandRange(Range(start, end_), tokens);
-  trimBlanks(tokens);
+  trimOneBlank(tokens);
   std::string name;
   if (tokens.size() == 1 && tokens.front()->is(TokenKind::String)) {
     quoted = true;
@@ -189,7 +194,7 @@ std::string Preprocessor::readComputedIncludeName(bool &quoted) {
 void Preprocessor::includeDirective(bool next) {
   if (skipping_)
     return skipDirective();
-  if (preprocessCounters().includeDepth >= kMaxIncludeDepth)
+  if (passCounters().includeDepth >= kMaxIncludeDepth)
     raiseFatal(MessageId::TooManyNestedIncludes);
   bool quoted = false;
   const std::string name = readIncludeName(quoted);
@@ -240,7 +245,7 @@ void Preprocessor::includeFile(const std::string &name, bool quoted, bool next) 
   builder.build(lines);
   file->numberLoadedLines(lines);
 
-  PreprocessCounters &counters = preprocessCounters();
+  PreprocessCounters &counters = passCounters();
   counters.sourceLineTotal += scanner.lineCount();
   if (counters.sourceLineTotal > kMaxSourceLines)
     raiseFatal(MessageId::TooManySourceLines);
@@ -258,8 +263,9 @@ void Preprocessor::includeFile(const std::string &name, bool quoted, bool next) 
     Preprocessor nested(settings(), symbols(), activeMacros());
     if (includedFiles_ != nullptr)
       nested.setIncludedFiles(*includedFiles_);
+    nested.setCounters(passCounters());
     nested.setInput(reader, true);
-    IncludeDepthScope depthScope;
+    IncludeDepthScope depthScope(passCounters());
     nested.processAll();
   }
   lines.clear();

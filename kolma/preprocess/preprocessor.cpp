@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kModule = "preprocessor";
 
-PreprocessCounters counters;
-
 // Runs `read`; a syntax error (Error 240) raised by it is raised as the
 // directive's own error instead. Other messages pass unchanged.
 template <typename Read> auto translatingSyntaxError(MessageId directiveError, Read &&read) {
@@ -61,9 +59,13 @@ void addCDialectSymbols(SymbolTable &symbols) {
 
 } // namespace
 
-PreprocessCounters &preprocessCounters() { return counters; }
-
 Preprocessor::~Preprocessor() = default;
+
+PreprocessCounters &Preprocessor::passCounters() const {
+  if (counters_ == nullptr)
+    raiseInternal(kModule, 2);
+  return *counters_;
+}
 
 // ---------------------------------------------------------------- line loop
 
@@ -242,17 +244,10 @@ void Preprocessor::checkLineEnd(std::string_view name) {
   }
 }
 
-void Preprocessor::trimBlanks(TokenVector &tokens) {
-  if (!tokens.empty() && tokens.front()->is(TokenKind::Blank))
-    tokens.erase(tokens.begin());
-  if (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
-    tokens.pop_back();
-}
-
 void Preprocessor::collectReplacement(TokenVector &tokens) {
   collectRestOfLine(tokens);
   atLineStart_ = true;
-  trimBlanks(tokens);
+  trimOneBlank(tokens);
   limitText(tokens, kMaxReplacementLength, MessageId::ReplacementTooLong, settings().characterCode);
 }
 
@@ -379,6 +374,7 @@ void Preprocessor::undefDirective() {
 // ---------------------------------------------------------------- conditionals
 
 void Preprocessor::conditionalConstruct(PreprocessorWord word) {
+  PreprocessCounters &counters = passCounters();
   if (counters.conditionalDepth >= kMaxConditionalDepth)
     raiseFatal(MessageId::TooManyNestedIfs);
   ++counters.conditionalDepth;
@@ -397,10 +393,8 @@ void Preprocessor::conditionalConstruct(PreprocessorWord word) {
 }
 
 void Preprocessor::openCondition(PreprocessorWord word) {
-  conditionStack_.push_back({taken_, skipping_});
-  if (skipping_) {
+  if (!openConditional()) {
     // The whole construct lies in a skipped group: nothing is evaluated.
-    taken_ = false;
     skipLine();
     return;
   }
@@ -419,43 +413,32 @@ void Preprocessor::openCondition(PreprocessorWord word) {
   const Symbol *symbol = symbols().lookup(name->text(), true);
   if (symbol != nullptr && symbol->is(SymbolKind::Reserved))
     raiseFatal(MessageId::IfdefExpectsIdentifier);
-  const bool wanted = (word == PreprocessorWord::Ifdef) == (symbol != nullptr);
-  taken_ = wanted;
-  skipping_ = !wanted;
+  takeBranch((word == PreprocessorWord::Ifdef) == (symbol != nullptr));
   checkLineEnd(word == PreprocessorWord::Ifdef ? "#ifdef" : "#ifndef");
 }
 
 Symbol *Preprocessor::elifDirective() {
-  if (conditionStack_.back().skipping) {
-    skipLine();
-  } else if (taken_) {
-    skipping_ = true;
-    skipLine();
-  } else {
+  if (elifNeedsCondition())
     takeCondition();
-  }
+  else
+    skipLine();
   blankCurrentLine();
   atLineStart_ = true;
   return processLines();
 }
 
 Symbol *Preprocessor::elseDirective() {
-  if (conditionStack_.back().skipping) {
-    skipLine();
-  } else {
-    skipping_ = taken_;
+  if (enterElse())
     checkLineEnd("#else");
-  }
+  else
+    skipLine();
   blankCurrentLine();
   atLineStart_ = true;
   return processLines();
 }
 
 void Preprocessor::endifDirective() {
-  const ConditionState outer = conditionStack_.back();
-  conditionStack_.pop_back();
-  taken_ = outer.taken;
-  skipping_ = outer.skipping;
+  closeConditional();
   if (skipping_)
     skipLine();
   else
@@ -467,8 +450,7 @@ void Preprocessor::endifDirective() {
 // condition is reported and handled as the construct's condition error.
 void Preprocessor::takeCondition() {
   try {
-    taken_ = evaluateCondition();
-    skipping_ = !taken_;
+    takeBranch(evaluateCondition());
   } catch (const RaisedMessage &raised) {
     if (!abandonsLine(raised))
       throw;
@@ -504,7 +486,7 @@ void Preprocessor::lineDirective() {
   TokenVector tokens;
   collectRestOfLine(tokens);
   atLineStart_ = true;
-  trimBlanks(tokens);
+  trimOneBlank(tokens);
   expandTokens(tokens);
   TokenBuffer operands(std::move(tokens));
   const Token *number = operands.skipBlanks();
@@ -545,9 +527,7 @@ void Preprocessor::errorDirective() {
   input_->cursorPosition(end_);
   TokenVector tokens;
   expandRange(Range(start, end_), tokens);
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
+  const std::string text = textOfTokens(tokens);
   if (text.size() > kMaxErrorTextLength)
     raiseFatal(MessageId::ErrorTextTooLong);
   raiseError(MessageId::ErrorDirective, text);
@@ -561,11 +541,8 @@ void Preprocessor::warningDirective() {
     return skipDirective();
   TokenVector tokens;
   collectRestOfLine(tokens);
-  trimBlanks(tokens);
-  std::string text;
-  for (const Token *token : tokens)
-    text += token->text();
-  reportMessage(makeWarning(MessageId::WarningDirective, text));
+  trimOneBlank(tokens);
+  reportMessage(makeWarning(MessageId::WarningDirective, textOfTokens(tokens)));
   skipLine();
   blankCurrentLine();
 }
@@ -598,7 +575,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     if (settings.cppDialect)
       addCDialectSymbols(symbols);
     symbols.markBase();
-    counters = PreprocessCounters{};
+    PreprocessCounters counters;
     counters.sourceLineTotal = sourceLineCount;
     if (sourceLineCount > kMaxSourceLines)
       raiseFatal(MessageId::TooManySourceLines);
@@ -608,6 +585,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     IncludedFiles includedFiles;
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setIncludedFiles(includedFiles);
+    preprocessor.setCounters(counters);
     preprocessor.setInput(reader, true);
     preprocessor.processAll();
   }

@@ -61,13 +61,13 @@ inline constexpr size_t kMaxLineFileNameLength = 10000;
 inline constexpr size_t kMaxErrorTextLength = 1024;
 
 // The counters shared by every Preprocessor of a pass: the top level and
-// each included file.
+// each included file. The pass owns them; each Preprocessor it runs is given
+// them before it processes a line.
 struct PreprocessCounters {
   int32_t conditionalDepth = 0; // open conditional constructs
   int32_t includeDepth = 0;     // files being included
   int32_t sourceLineTotal = 0;  // source lines read so far
 };
-PreprocessCounters &preprocessCounters();
 
 class Preprocessor : public Processor {
 public:
@@ -89,6 +89,7 @@ public:
   // What the pass knows of its files; shared with the Preprocessors of the
   // included files.
   void setIncludedFiles(IncludedFiles &files) { includedFiles_ = &files; }
+  void setCounters(PreprocessCounters &counters) { counters_ = &counters; }
 
 private:
   class TextRescan;
@@ -152,7 +153,6 @@ private:
   // Helpers of the handlers.
   void skipDirective();
   void checkLineEnd(std::string_view name);
-  static void trimBlanks(TokenVector &tokens);
   void collectReplacement(TokenVector &tokens);
   // After '(' of a C-dialect #define: names separated by commas, the last of
   // them may be "..." (the variable arguments, named __VA_ARGS__) or a name
@@ -168,7 +168,11 @@ private:
   // rest of the line macro-expanded must be one of them.
   std::string readComputedIncludeName(bool &quoted);
 
+  // The pass's counters; processing without them is an internal error.
+  PreprocessCounters &passCounters() const;
+
   IncludedFiles *includedFiles_ = nullptr;
+  PreprocessCounters *counters_ = nullptr;
 };
 
 // The preprocessing pass over the whole text store: builds the tables, lets

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "base/error.h"
 #include "symbols/symbol.h"
@@ -31,6 +32,13 @@ constexpr ReservedWordRow kMacroWords[] = {
 static_assert(std::size(kPreprocessorWords) == 11);
 static_assert(std::size(kMacroWords) == 43);
 
+std::string_view textOfId(std::span<const ReservedWordRow> rows, int32_t id) {
+  for (const ReservedWordRow &row : rows)
+    if (row.id == id)
+      return row.text;
+  raiseInternal(kModule, 1);
+}
+
 // Off under --no-identifier-limit; set once per run.
 bool identifierLimitEnabled = true;
 
@@ -43,6 +51,14 @@ char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 } // namespace
 
 void setIdentifierLimit(bool enabled) { identifierLimitEnabled = enabled; }
+
+std::string_view reservedWordText(PreprocessorWord word) {
+  return textOfId(kPreprocessorWords, static_cast<int32_t>(word));
+}
+
+std::string_view reservedWordText(MacroWord word) {
+  return textOfId(kMacroWords, static_cast<int32_t>(word));
+}
 
 std::string limitIdentifier(std::string name) {
   if (identifierLimitApplies(name.size())) {

@@ -37,6 +37,11 @@ static_assert(static_cast<int32_t>(MacroWord::Assign) == 11);
 static_assert(static_cast<int32_t>(MacroWord::Endm) == 43);
 static_assert(static_cast<int32_t>(MacroWord::OperatorSign) == 53);
 
+// A reserved word's text as the reserved-word list spells it (lower case,
+// without the '#' or the trigger character).
+std::string_view reservedWordText(PreprocessorWord word);
+std::string_view reservedWordText(MacroWord word);
+
 // The longest name a symbol may have unless --no-identifier-limit is given.
 inline constexpr std::size_t kIdentifierLimit = 1024;
 

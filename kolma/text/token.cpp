@@ -253,4 +253,31 @@ const Token *numberToken(int64_t value, int32_t base) {
   return intern(buffer, TokenKind::Number);
 }
 
+std::string textOfTokens(const TokenVector &tokens) {
+  size_t length = 0;
+  for (const Token *token : tokens)
+    length += token->length();
+  std::string text;
+  text.reserve(length);
+  for (const Token *token : tokens)
+    text += token->text();
+  return text;
+}
+
+void trimOneBlank(TokenVector &tokens) {
+  if (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
+    tokens.pop_back();
+  if (!tokens.empty() && tokens.front()->is(TokenKind::Blank))
+    tokens.erase(tokens.begin());
+}
+
+void trimAllBlanks(TokenVector &tokens) {
+  while (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
+    tokens.pop_back();
+  auto first = tokens.begin();
+  while (first != tokens.end() && (*first)->is(TokenKind::Blank))
+    ++first;
+  tokens.erase(tokens.begin(), first);
+}
+
 } // namespace kolma

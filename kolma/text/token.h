@@ -124,4 +124,12 @@ void clearTokens();
 // Another base is an internal error.
 const Token *numberToken(int64_t value, int32_t base);
 
+// The tokens' texts one after another.
+std::string textOfTokens(const TokenVector &tokens);
+// Drops one blank token from each end (a blank run is one token as the
+// scanners cut it).
+void trimOneBlank(TokenVector &tokens);
+// Drops every blank token at either end (an expansion may leave several).
+void trimAllBlanks(TokenVector &tokens);
+
 } // namespace kolma

@@ -22,6 +22,18 @@ if os.environ.get("KOLMA_UPDATE_GOLDENS"):
 if getattr(config, "sanitized", False):
     config.available_features.add("sanitizer")
 config.environment["TZ"] = "UTC"
+# "%sarifschema LOG...": check_sarif.py with the SARIF 2.1.0 JSON schema, for
+# the tests that REQUIRE jsonschema (the Python package that validates it).
+import importlib.util
+import sys
+if importlib.util.find_spec("jsonschema") is not None:
+    config.available_features.add("jsonschema")
+config.substitutions.append(
+    ("%sarifschema", " ".join([sys.executable,
+                               os.path.join(config.test_source_root, "Inputs", "check_sarif.py"),
+                               "--schema",
+                               os.path.join(config.test_source_root, "Inputs",
+                                            "sarif-schema-2.1.0.json")])))
 # The differential tests compare kolma with the C preprocessor.
 import shutil
 if shutil.which("cpp"):

@@ -5,8 +5,12 @@ the schema does not define at these places, rule indexes that point at the
 rule of the result's ruleId, 1-based lines, related-location ids that are
 unique non-negative integers, URI references without spaces or controls.
 Prints "valid: N results" per file; exits 1 with the reason on the first
-fault. (No JSON-schema package is available offline; this is the subset of
-the schema that applies.)"""
+fault.
+
+With --schema FILE (first), each log is also validated against that JSON
+schema with the jsonschema package: sarif-schema-2.1.0.json beside this
+script is the SARIF 2.1.0 schema as the SARIF Multitool package (5.7.0)
+ships it."""
 import json
 import os
 import re
@@ -121,13 +125,36 @@ def check(log):
     return len(results)
 
 
+def schema_validator(path):
+    import jsonschema
+    with open(path, encoding="utf-8") as f:
+        schema = json.load(f)
+    validator = jsonschema.validators.validator_for(schema)
+    validator.check_schema(schema)
+    return validator(schema)
+
+
+def against_schema(validator, log):
+    for error in validator.iter_errors(log):
+        where = "/".join(str(part) for part in error.absolute_path)
+        raise Invalid("schema: at /%s: %s" % (where, error.message))
+
+
 def main():
     status = 0
-    for name in sys.argv[1:]:
+    names = sys.argv[1:]
+    validator = None
+    if names[:1] == ["--schema"]:
+        validator = schema_validator(names[1])
+        names = names[2:]
+    for name in names:
         try:
             with open(name, encoding="utf-8") as f:
                 text = f.read()
-            print("valid: %d results" % check(json.loads(text)))
+            log = json.loads(text)
+            if validator is not None:
+                against_schema(validator, log)
+            print("valid: %d results" % check(log))
         except (Invalid, ValueError, KeyError, TypeError) as fault:
             print("%s: invalid: %s" % (name, fault))
             status = 1

@@ -36,6 +36,23 @@ TEST_F(SymbolTableTest, PreprocessorReservedWordsAreCaseSensitive) {
   }
   EXPECT_EQ(table.lookup("DEFINE", true), nullptr);
   EXPECT_EQ(table.lookup("Define", true), nullptr);
+  for (const auto &[name, id] : words)
+    EXPECT_EQ(reservedWordText(static_cast<PreprocessorWord>(id)), name);
+}
+
+// Every macro word's text names the reserved symbol of that word's id.
+TEST_F(SymbolTableTest, ReservedWordTextsNameTheirWords) {
+  MacroProcessSymbolTable table;
+  table.addMacroProcessorReservedWords();
+  for (int32_t id = static_cast<int32_t>(MacroWord::Assign);
+       id <= static_cast<int32_t>(MacroWord::OperatorSign); ++id) {
+    const std::string_view text = reservedWordText(static_cast<MacroWord>(id));
+    Symbol *symbol = table.lookup(text, false);
+    ASSERT_NE(symbol, nullptr) << text;
+    EXPECT_EQ(symbol->reservedId(), id) << text;
+  }
+  EXPECT_EQ(reservedWordText(MacroWord::MsgStderr), "msg_stderr");
+  EXPECT_EQ(reservedWordText(MacroWord::OperatorSign), "operator_sign");
 }
 
 TEST_F(SymbolTableTest, MacroReservedWordsMatchInAnyCaseUserNamesDoNot) {

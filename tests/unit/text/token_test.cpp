@@ -289,6 +289,38 @@ TEST_F(ScannerTest, TokenBufferGivesBackOnlyTheLastToken) {
   EXPECT_EQ(buffer.next(), nullptr);
 }
 
+// The joined text, and the blanks each trim drops: one token at each end,
+// or every blank token at either end (two blank tokens side by side arise
+// only from expansions, so they are built here by hand).
+TEST_F(ScannerTest, TokenTextAndTrimmedBlanks) {
+  const Token *blank = blankToken();
+  const Token *a = intern("a", TokenKind::Identifier);
+  const Token *b = intern("b", TokenKind::Identifier);
+  struct Case {
+    const char *name;
+    TokenVector tokens;
+    std::string text, oneBlank, allBlanks;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "", "", ""},
+      {"one blank", {blank}, " ", "", ""},
+      {"no blank at the ends", {a, blank, b}, "a b", "a b", "a b"},
+      {"one blank at each end", {blank, a, blank, b, blank}, " a b ", "a b", "a b"},
+      {"two blanks at each end", {blank, blank, a, blank, blank}, "  a  ", " a ", "a"},
+      {"blanks only", {blank, blank, blank}, "   ", " ", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(textOfTokens(c.tokens), c.text);
+    TokenVector one = c.tokens;
+    trimOneBlank(one);
+    EXPECT_EQ(textOfTokens(one), c.oneBlank);
+    TokenVector all = c.tokens;
+    trimAllBlanks(all);
+    EXPECT_EQ(textOfTokens(all), c.allBlanks);
+  }
+}
+
 TEST_F(ScannerTest, StreamHelpers) {
   TokenBuffer buffer(scanTokens("  a  b\nc", 0));
   EXPECT_EQ(buffer.skipBlanksKeep()->text(), "a");
