@@ -169,12 +169,7 @@ std::string Preprocessor::readIncludeName(bool &quoted) {
 // it) and must then be a string, or '<' ... '>' whose texts are joined, with
 // nothing after it.
 std::string Preprocessor::readComputedIncludeName(bool &quoted) {
-  Position start;
-  input_->cursorPosition(start);
-  input_->skipToLineEnd();
-  input_->cursorPosition(end_);
-  TokenVector tokens;
-  expandRange(Range(start, end_), tokens);
+  TokenVector tokens = expandRestOfLine();
   trimOneBlank(tokens);
   std::string name;
   if (tokens.size() == 1 && tokens.front()->is(TokenKind::String)) {

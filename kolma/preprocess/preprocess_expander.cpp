@@ -186,6 +186,16 @@ void Preprocessor::expandTokens(TokenVector &tokens) {
   tokens = std::move(expander.output());
 }
 
+TokenVector Preprocessor::expandRestOfLine(bool condition) {
+  Position start;
+  input_->cursorPosition(start);
+  input_->skipToLineEnd();
+  input_->cursorPosition(end_);
+  TokenVector tokens;
+  expandRange(Range(start, end_), tokens, condition);
+  return tokens;
+}
+
 void Preprocessor::expandRange(const Range &range, TokenVector &tokens, bool condition) {
   TextReference reader(input_->text(), range);
   PreprocessExpander expander(symbols(), activeMacros(), expansionMode(condition));

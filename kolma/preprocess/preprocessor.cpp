@@ -459,12 +459,7 @@ void Preprocessor::takeCondition() {
 }
 
 bool Preprocessor::evaluateCondition() {
-  Position start;
-  input_->cursorPosition(start);
-  input_->skipToLineEnd();
-  input_->cursorPosition(end_);
-  TokenVector tokens;
-  expandRange(Range(start, end_), tokens, true);
+  TokenVector tokens = expandRestOfLine(true);
   // What is still a name after expansion (an undefined name, a function-like
   // macro without arguments, a reserved word) counts as 0.
   const Token *zero = intern("0", TokenKind::Number);
@@ -521,12 +516,7 @@ void Preprocessor::errorDirective() {
   if (skipping_)
     return skipDirective();
   unget(nextNonBlank());
-  Position start;
-  input_->cursorPosition(start);
-  input_->skipToLineEnd();
-  input_->cursorPosition(end_);
-  TokenVector tokens;
-  expandRange(Range(start, end_), tokens);
+  const TokenVector tokens = expandRestOfLine();
   const std::string text = textOfTokens(tokens);
   if (text.size() > kMaxErrorTextLength)
     raiseFatal(MessageId::ErrorTextTooLong);

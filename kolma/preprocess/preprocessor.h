@@ -86,6 +86,9 @@ public:
   // the Text is not changed.
   void expandTokens(TokenVector &tokens);
   void expandRange(const Range &range, TokenVector &tokens, bool condition = false);
+  // expandRange() of the rest of the line, from the cursor to the line end
+  // (the comment is no part of it), which `end_` then marks.
+  TokenVector expandRestOfLine(bool condition = false);
   // What the pass knows of its files; shared with the Preprocessors of the
   // included files.
   void setIncludedFiles(IncludedFiles &files) { includedFiles_ = &files; }
