@@ -157,22 +157,22 @@ public:
   static constexpr size_t kMaxRecycledRun = 64;
   static constexpr size_t kMaxFreeRuns = size_t{1} << 12;
 
-  const Token **allocate(size_t count) {
+  TokenId *allocate(size_t count) {
     if (count <= kMaxRecycledRun && !freeRuns_[count].empty()) {
-      const Token **run = freeRuns_[count].back();
+      TokenId *run = freeRuns_[count].back();
       freeRuns_[count].pop_back();
       return run;
     }
     if (kSeparateRuns || count > kBlockTokens / 8) {
-      large_.emplace_back(new const Token *[count]);
+      large_.emplace_back(new TokenId[count]);
       return large_.back().get();
     }
     if (blocks_.empty() || blockTokens_ - used_ < count) {
-      blocks_.push_back(newArenaBlock(blocks_.size(), count * sizeof(const Token *)));
-      blockTokens_ = blocks_.back().get_deleter().bytes / sizeof(const Token *);
+      blocks_.push_back(newArenaBlock(blocks_.size(), count * sizeof(TokenId)));
+      blockTokens_ = blocks_.back().get_deleter().bytes / sizeof(TokenId);
       used_ = 0;
     }
-    const Token **run = static_cast<const Token **>(blocks_.back().get()) + used_;
+    TokenId *run = static_cast<TokenId *>(blocks_.back().get()) + used_;
     used_ += count;
     return run;
   }
@@ -181,7 +181,7 @@ public:
   // for a later allocate(count), up to kMaxFreeRuns of each length. Runs of
   // their own (long ones, and all of them under AddressSanitizer) are not
   // kept.
-  void recycle(const Token **run, size_t count) {
+  void recycle(TokenId *run, size_t count) {
     if (kSeparateRuns || count == 0 || count > kMaxRecycledRun ||
         freeRuns_[count].size() >= kMaxFreeRuns)
       return;
@@ -198,12 +198,12 @@ public:
   }
 
 private:
-  static constexpr size_t kBlockTokens = platform::kArenaBlockBytes / sizeof(const Token *);
+  static constexpr size_t kBlockTokens = platform::kArenaBlockBytes / sizeof(TokenId);
   static_assert(kMaxRecycledRun <= kBlockTokens / 8, "recycled runs are block runs");
 
-  std::vector<const Token **> freeRuns_[kMaxRecycledRun + 1];
+  std::vector<TokenId *> freeRuns_[kMaxRecycledRun + 1];
   std::vector<ArenaBlock> blocks_;
-  std::vector<std::unique_ptr<const Token *[]>> large_;
+  std::vector<std::unique_ptr<TokenId[]>> large_;
   size_t used_ = 0;        // slots taken in the last block
   size_t blockTokens_ = 0; // slots in the last block
 };
@@ -306,7 +306,7 @@ bool LineBuffer::recycle(LineBuffer *line) {
   if (line->copied_ || line->hasExtras() || line->lineNumber_ <= 0)
     return false;
   if (line->ownsRun_)
-    tokenArena().recycle(const_cast<const Token **>(line->tokens_), line->size_);
+    tokenArena().recycle(const_cast<TokenId *>(line->tokens_), line->size_);
   line->tokens_ = nullptr;
   line->size_ = 0;
   line->ownsRun_ = false;
@@ -426,28 +426,35 @@ LineBuffer *LineBuffer::origin() const {
 }
 
 void LineBuffer::unget(const Token *token) {
-  if (readIndex_ == 0 || tokens_[readIndex_ - 1] != token)
+  if (readIndex_ == 0 || tokenOf(tokens_[readIndex_ - 1]) != token)
     raiseInternal(kModule, 4);
   --readIndex_;
 }
 
-void LineBuffer::setTokens(Tokens tokens) { setTokens({}, tokens, {}); }
+TokenId *TokenPiece::copyTo(TokenId *out) const {
+  if (ids_ != nullptr)
+    return std::copy(ids_, ids_ + size_, out);
+  for (size_t i = 0; i < size_; ++i)
+    *out++ = pointers_[i]->id();
+  return out;
+}
 
-void LineBuffer::setTokens(Tokens prefix, Tokens middle, Tokens suffix) {
+void LineBuffer::setTokens(TokenPiece tokens) { setTokens({}, tokens, {}); }
+
+void LineBuffer::setTokens(TokenPiece prefix, TokenPiece middle, TokenPiece suffix) {
   const size_t count = prefix.size() + middle.size() + suffix.size();
   if (count > UINT32_MAX)
     raiseInternal(kModule, 5);
-  const Token **run = count > 0 ? tokenArena().allocate(count) : nullptr;
-  const Token **end = std::copy(prefix.begin(), prefix.end(), run);
-  end = std::copy(middle.begin(), middle.end(), end);
-  std::copy(suffix.begin(), suffix.end(), end);
+  TokenId *run = count > 0 ? tokenArena().allocate(count) : nullptr;
+  if (run != nullptr)
+    suffix.copyTo(middle.copyTo(prefix.copyTo(run)));
   tokens_ = run;
   size_ = static_cast<uint32_t>(count);
   readIndex_ = 0;
   ownsRun_ = true;
 }
 
-void LineBuffer::rewriteTokens(size_t first, size_t last, Tokens middle) {
+void LineBuffer::rewriteTokens(size_t first, size_t last, TokenPiece middle) {
   if (first > last || last > size_)
     raiseInternal(kModule, 6);
   const Tokens old = tokens();
@@ -455,9 +462,9 @@ void LineBuffer::rewriteTokens(size_t first, size_t last, Tokens middle) {
     return setTokens(old.first(first), middle, old.subspan(last));
   // The suffix moves towards the front (or stays), then the middle goes
   // into the room before it.
-  auto *run = const_cast<const Token **>(tokens_);
+  auto *run = const_cast<TokenId *>(tokens_);
   std::copy(run + last, run + size_, run + first + middle.size());
-  std::copy(middle.begin(), middle.end(), run + first);
+  middle.copyTo(run + first);
   size_ = static_cast<uint32_t>(size_ - (last - first) + middle.size());
   readIndex_ = 0;
 }

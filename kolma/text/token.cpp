@@ -62,7 +62,13 @@ size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
   }
 }
 
-TokenTable::~TokenTable() { releaseSlots(); }
+TokenTable::TokenTable() : byId_(1, nullptr) {}
+
+TokenTable::~TokenTable() {
+  releaseSlots();
+  if (token_ids::table == byId_.data())
+    token_ids::table = token_ids::kNone;
+}
 
 void TokenTable::releaseSlots() {
   platform::releaseZeroedTable(slots_, slotCount_ * sizeof(Slot));
@@ -122,7 +128,12 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
     grow();
     index = findSlot(text, hash);
   }
-  const Token &token = tokens_.emplace_back(std::string(text), kind);
+  if (byId_.size() > UINT32_MAX)
+    raiseInternal(kModule, 3);
+  Token &token = tokens_.emplace_back(std::string(text), kind);
+  token.id_ = static_cast<TokenId>(byId_.size());
+  byId_.push_back(&token);
+  token_ids::table = byId_.data();
   slots_[index] = Slot{hash, &token};
   if (single != nullptr)
     *single = &token;
@@ -140,6 +151,8 @@ void TokenTable::clear() {
   releaseSlots();
   std::fill(std::begin(recent_), std::end(recent_), Slot{});
   tokens_.clear();
+  byId_.assign(1, nullptr);
+  token_ids::table = byId_.data();
 }
 
 TokenTable &tokenTable() {

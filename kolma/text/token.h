@@ -4,7 +4,8 @@
 //
 // A token is nothing but its exact source text and its kind. One Token
 // object exists per distinct text for the whole run, so tokens compare by
-// pointer and a line is a vector of pointers. The interning table is a hash
+// pointer. Each token also has a number (its TokenId), by which lines hold
+// their tokens in half the room of pointers. The interning table is a hash
 // table keyed by the text; it owns the tokens until clearTokens().
 #pragma once
 
@@ -39,6 +40,11 @@ static_assert(static_cast<int32_t>(TokenKind::Other) == 41);
 // kinds whose text varies.
 std::string_view tokenKindSpelling(TokenKind kind);
 
+// The number of an interned token: 1, 2, ... in the order of interning; 0
+// stands for no token. The interning table gives the numbers, and
+// tokenOf() turns one back into its token.
+using TokenId = uint32_t;
+
 class Token {
 public:
   Token(std::string text, TokenKind kind) : text_(std::move(text)), kind_(kind) {}
@@ -49,20 +55,34 @@ public:
   TokenKind kind() const { return kind_; }
   bool is(TokenKind kind) const { return kind_ == kind; }
   size_t length() const { return text_.size(); }
+  // The number given by the interning table (0 for a token made otherwise).
+  TokenId id() const { return id_; }
 
 private:
+  friend class TokenTable;
   std::string text_;
   TokenKind kind_;
+  TokenId id_ = 0; // fills the padding after the kind
 };
 
 using TokenVector = std::vector<const Token *>;
+
+namespace token_ids {
+// The interned tokens by number, entry 0 null; the interning table points
+// this at its own array, which every decoding reads without a call.
+inline constexpr const Token *kNone[1] = {nullptr};
+inline const Token *const *table = kNone;
+} // namespace token_ids
+
+// The token of a number the interning table gave (null for 0).
+inline const Token *tokenOf(TokenId id) { return token_ids::table[id]; }
 
 // The interning table: an open-addressing hash table over the token texts.
 // Lookups are by the text only and allocate nothing; a new text allocates
 // its Token once. The order of the table is never observable.
 class TokenTable {
 public:
-  TokenTable() = default;
+  TokenTable();
   TokenTable(const TokenTable &) = delete;
   TokenTable &operator=(const TokenTable &) = delete;
   ~TokenTable();
@@ -86,6 +106,8 @@ private:
   void releaseSlots();
 
   std::deque<Token> tokens_;
+  // The tokens by number (entry 0 null), what tokenOf() reads.
+  std::vector<const Token *> byId_;
   // A power of two of slots, zero-filled memory from the system: the table
   // is touched all over, so it is mapped in at once rather than page by page.
   Slot *slots_ = nullptr;
