@@ -36,7 +36,7 @@ std::string_view tokenKindSpelling(TokenKind kind) {
 
 // A fast hash of a short text: eight bytes at a time, multiplied and
 // folded.
-static uint64_t hashText(std::string_view text) {
+static uint32_t hashText(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
   uint64_t hash = text.size() * kMultiplier;
   size_t i = 0;
@@ -50,14 +50,14 @@ static uint64_t hashText(std::string_view text) {
   if (i < text.size())
     std::memcpy(&tail, text.data() + i, text.size() - i);
   hash = (hash ^ tail) * kMultiplier;
-  return hash ^ (hash >> 32);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
+size_t TokenTable::findSlot(std::string_view text, uint32_t hash) const {
   const size_t mask = slotCount_ - 1;
   for (size_t index = hash & mask;; index = (index + 1) & mask) {
     const Slot &slot = slots_[index];
-    if (slot.token == nullptr || (slot.hash == hash && slot.token->text() == text))
+    if (slot.id == 0 || (slot.hash == hash && byId_[slot.id]->text() == text))
       return index;
   }
 }
@@ -83,10 +83,10 @@ void TokenTable::grow() {
   const size_t mask = count - 1;
   for (size_t old = 0; old < slotCount_; ++old) {
     const Slot &slot = slots_[old];
-    if (slot.token == nullptr)
+    if (slot.id == 0)
       continue;
     size_t index = slot.hash & mask;
-    while (slots[index].token != nullptr)
+    while (slots[index].id != 0)
       index = (index + 1) & mask;
     slots[index] = slot;
   }
@@ -102,25 +102,25 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
     return *single;
   if (slotCount_ == 0)
     grow();
-  const uint64_t hash = hashText(text);
+  const uint32_t hash = hashText(text);
   // Most texts are the same few mnemonics, registers and blanks over and
   // over: the small table of texts found last stays in the cache, while a
   // probe of the large table mostly misses it.
   Slot &recent = recent_[hash & (kRecentSlots - 1)];
-  const Token *found =
-      recent.hash == hash && recent.token != nullptr && recent.token->text() == text ? recent.token
-                                                                                     : nullptr;
+  const Token *found = recent.id != 0 && recent.hash == hash && byId_[recent.id]->text() == text
+                           ? byId_[recent.id]
+                           : nullptr;
   size_t index = 0;
   if (found == nullptr) {
     index = findSlot(text, hash);
-    found = slots_[index].token;
+    found = byId_[slots_[index].id];
   }
   if (found != nullptr) {
     if (found->kind() != kind) {
       std::cout << text << "\n";
       raiseInternal(kModule, 1);
     }
-    recent = Slot{hash, found};
+    recent = Slot{hash, found->id()};
     return found;
   }
   // Keep the table at most half full so that probes stay short.
@@ -134,7 +134,7 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
   token.id_ = static_cast<TokenId>(byId_.size());
   byId_.push_back(&token);
   token_ids::table = byId_.data();
-  slots_[index] = Slot{hash, &token};
+  slots_[index] = Slot{hash, token.id_};
   if (single != nullptr)
     *single = &token;
   return &token;
@@ -143,7 +143,7 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
 const Token *TokenTable::find(std::string_view text) const {
   if (slotCount_ == 0)
     return nullptr;
-  return slots_[findSlot(text, hashText(text))].token;
+  return byId_[slots_[findSlot(text, hashText(text))].id];
 }
 
 void TokenTable::clear() {

@@ -97,11 +97,13 @@ public:
   void clear();
 
 private:
+  // The low half of the text's hash and the token's number (0: empty), in
+  // 8 bytes: the table has twice as many slots as tokens.
   struct Slot {
-    uint64_t hash = 0;
-    const Token *token = nullptr;
+    uint32_t hash = 0;
+    TokenId id = 0;
   };
-  size_t findSlot(std::string_view text, uint64_t hash) const;
+  size_t findSlot(std::string_view text, uint32_t hash) const;
   void grow();
   void releaseSlots();
 
