@@ -32,6 +32,12 @@ std::vector<std::unique_ptr<SourceFile>> &sourceFileRegistry() {
   return files;
 }
 
+// The files by number (entry 0 null), what sourceFileOf() reads.
+std::vector<SourceFile *> &sourceFileNumbers() {
+  static std::vector<SourceFile *> files(1, nullptr);
+  return files;
+}
+
 // An arena block, given back to the system when dropped; its deleter knows
 // its size.
 struct ArenaBlockRelease {
@@ -225,11 +231,20 @@ std::unordered_set<std::string> &overrideNames() {
 SourceFile *SourceFile::create(std::string name, int32_t level) {
   auto &files = sourceFileRegistry();
   files.push_back(std::make_unique<SourceFile>(std::move(name), level));
-  return files.back().get();
+  SourceFile *file = files.back().get();
+  auto &numbers = sourceFileNumbers();
+  if (numbers.size() > UINT32_MAX)
+    raiseInternal(kModule, 7);
+  file->number_ = static_cast<uint32_t>(numbers.size());
+  numbers.push_back(file);
+  source_files::table = numbers.data();
+  return file;
 }
 
 void clearSourceFiles() {
   sourceFileRegistry().clear();
+  sourceFileNumbers().assign(1, nullptr);
+  source_files::table = sourceFileNumbers().data();
   overrideNames().clear();
 }
 
@@ -293,6 +308,10 @@ void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {
     appendListing(line);
 }
 
+// Lines are many: two interface pointers, the run, the side record and eight
+// 4-byte fields.
+static_assert(sizeof(void *) != 8 || sizeof(LineBuffer) == 64);
+
 LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumber) {
   return lineRegistry().create(file, depth, lineNumber);
 }
@@ -338,7 +357,7 @@ void LineBuffer::setEndComment(const Token *token) {
     return;
   if (!token->is(TokenKind::SemicolonComment))
     raiseInternal(kModule, 2);
-  endComment_ = token;
+  endComment_ = token->id();
 }
 
 LineList LineBuffer::history() const {
@@ -403,7 +422,8 @@ bool LineBuffer::lineOverrideData(LineOverride &result) const {
     result = data->override;
     return true;
   }
-  return loadOrdinal_ != 0 && file_ != nullptr && file_->overrideFor(loadOrdinal(), result);
+  const SourceFile *source = file();
+  return loadOrdinal_ != 0 && source != nullptr && source->overrideFor(loadOrdinal(), result);
 }
 
 void LineBuffer::setOverride(int32_t lineNumber, std::string_view fileName) {
@@ -473,8 +493,8 @@ int32_t LineBuffer::tokenLength() const { return lengthWithoutNewlines(tokens())
 
 int32_t LineBuffer::length() const {
   uint64_t total = static_cast<uint64_t>(tokenLength());
-  if (endComment_ != nullptr)
-    total += endComment_->length();
+  if (const Token *comment = endComment())
+    total += comment->length();
   return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
 }
 
@@ -482,13 +502,14 @@ void LineBuffer::appendText(std::string &out) const {
   const size_t start = out.size();
   for (const Token *token : tokens())
     out += token->text();
-  if (endComment_ == nullptr)
+  const Token *comment = endComment();
+  if (comment == nullptr)
     return;
   // The comment goes before the final line feed.
   if (out.size() == start || out.back() != '\n')
     raiseInternal(kModule, 3);
   out.pop_back();
-  out += endComment_->text();
+  out += comment->text();
   out += '\n';
 }
 
@@ -529,7 +550,8 @@ void LineBuffer::appendListingPrefix(std::string &out) const {
   if (number.size() < 5)
     out.append(5 - number.size(), ' ');
   out += number;
-  const int32_t level = file_ != nullptr ? file_->level() : 0;
+  const SourceFile *source = file();
+  const int32_t level = source != nullptr ? source->level() : 0;
   if (level == 0) {
     out.append(5, ' ');
   } else {
@@ -577,7 +599,7 @@ std::string LineBuffer::fullListing() const {
 LineBuffer *LineBuffer::clone() const { return clone(lineNumber_, sourceLength_); }
 
 LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
-  LineBuffer *copy = create(file_, depth_ + 1, lineNumber);
+  LineBuffer *copy = create(file(), depth_ + 1, lineNumber);
   // The run is shared: neither line may rewrite it in place any more.
   copy->tokens_ = tokens_;
   copy->size_ = size_;
@@ -599,7 +621,8 @@ LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
 }
 
 std::string LineBuffer::displayFileName() const {
-  return file_ != nullptr ? file_->displayName() : std::string();
+  const SourceFile *source = file();
+  return source != nullptr ? source->displayName() : std::string();
 }
 
 bool LineBuffer::lineOverride(std::string &fileName, int32_t &number) const {

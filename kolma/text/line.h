@@ -140,12 +140,12 @@ public:
   static LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber);
 
   LineBuffer(SourceFile *file, int32_t depth, int32_t lineNumber)
-      : lineNumber_(lineNumber), depth_(depth), file_(file) {}
+      : lineNumber_(lineNumber), depth_(depth), file_(file != nullptr ? file->number() : 0) {}
   LineBuffer(const LineBuffer &) = delete;
   LineBuffer &operator=(const LineBuffer &) = delete;
   ~LineBuffer() override;
 
-  SourceFile *file() const { return file_; }
+  SourceFile *file() const { return sourceFileOf(file_); }
   // Expansion depth: 0 for lines read from a file, d + 1 for a line made by
   // replacing a line of depth d.
   int32_t depth() const { return depth_; }
@@ -156,10 +156,10 @@ public:
   void setSourceLength(int32_t length) { sourceLength_ = length; }
 
   // The ";" comment that ends the line (kept outside the token vector).
-  const Token *endComment() const { return endComment_; }
+  const Token *endComment() const { return tokenOf(endComment_); }
   // A null token is ignored; a token not of kind 39 is an internal error.
   void setEndComment(const Token *token);
-  void clearEndComment() { endComment_ = nullptr; }
+  void clearEndComment() { endComment_ = 0; }
 
   // The lines this line replaced.
   LineList history() const;
@@ -249,7 +249,7 @@ public:
   LineBuffer *clone(int32_t lineNumber, int32_t sourceLength) const;
 
   // MessageLine.
-  const void *sourceFileIdentity() const override { return file_; }
+  const void *sourceFileIdentity() const override { return file(); }
   std::string displayFileName() const override;
   bool lineOverride(std::string &fileName, int32_t &number) const override;
   void attachMessage(const std::string &text) override { addNote(text); }
@@ -301,8 +301,10 @@ private:
   // A clone refers to this line as its origin (or the line was recycled).
   uint32_t copied_ : 1 = 0;
   uint32_t loadOrdinal_ : 29 = 0;
-  SourceFile *file_;
-  const Token *endComment_ = nullptr;
+  // The file's number (sourceFileOf) and the end comment's token number:
+  // 4 bytes each, which keeps the line at 64 bytes.
+  uint32_t file_;
+  TokenId endComment_ = 0;
   // Null; the one line of the history; with the low bits 1, the address of
   // the side record this line owns (which then holds the whole history and
   // the origin); with the low bits 2, the origin of a clone that has no
