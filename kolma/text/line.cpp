@@ -32,6 +32,12 @@ std::vector<std::unique_ptr<SourceFile>> &sourceFileRegistry() {
   return files;
 }
 
+// The files by number (entry 0 null), what sourceFileOf() reads.
+std::vector<SourceFile *> &sourceFileNumbers() {
+  static std::vector<SourceFile *> files(1, nullptr);
+  return files;
+}
+
 // An arena block, given back to the system when dropped; its deleter knows
 // its size.
 struct ArenaBlockRelease {
@@ -157,22 +163,22 @@ public:
   static constexpr size_t kMaxRecycledRun = 64;
   static constexpr size_t kMaxFreeRuns = size_t{1} << 12;
 
-  const Token **allocate(size_t count) {
+  TokenId *allocate(size_t count) {
     if (count <= kMaxRecycledRun && !freeRuns_[count].empty()) {
-      const Token **run = freeRuns_[count].back();
+      TokenId *run = freeRuns_[count].back();
       freeRuns_[count].pop_back();
       return run;
     }
     if (kSeparateRuns || count > kBlockTokens / 8) {
-      large_.emplace_back(new const Token *[count]);
+      large_.emplace_back(new TokenId[count]);
       return large_.back().get();
     }
     if (blocks_.empty() || blockTokens_ - used_ < count) {
-      blocks_.push_back(newArenaBlock(blocks_.size(), count * sizeof(const Token *)));
-      blockTokens_ = blocks_.back().get_deleter().bytes / sizeof(const Token *);
+      blocks_.push_back(newArenaBlock(blocks_.size(), count * sizeof(TokenId)));
+      blockTokens_ = blocks_.back().get_deleter().bytes / sizeof(TokenId);
       used_ = 0;
     }
-    const Token **run = static_cast<const Token **>(blocks_.back().get()) + used_;
+    TokenId *run = static_cast<TokenId *>(blocks_.back().get()) + used_;
     used_ += count;
     return run;
   }
@@ -181,7 +187,7 @@ public:
   // for a later allocate(count), up to kMaxFreeRuns of each length. Runs of
   // their own (long ones, and all of them under AddressSanitizer) are not
   // kept.
-  void recycle(const Token **run, size_t count) {
+  void recycle(TokenId *run, size_t count) {
     if (kSeparateRuns || count == 0 || count > kMaxRecycledRun ||
         freeRuns_[count].size() >= kMaxFreeRuns)
       return;
@@ -198,12 +204,12 @@ public:
   }
 
 private:
-  static constexpr size_t kBlockTokens = platform::kArenaBlockBytes / sizeof(const Token *);
+  static constexpr size_t kBlockTokens = platform::kArenaBlockBytes / sizeof(TokenId);
   static_assert(kMaxRecycledRun <= kBlockTokens / 8, "recycled runs are block runs");
 
-  std::vector<const Token **> freeRuns_[kMaxRecycledRun + 1];
+  std::vector<TokenId *> freeRuns_[kMaxRecycledRun + 1];
   std::vector<ArenaBlock> blocks_;
-  std::vector<std::unique_ptr<const Token *[]>> large_;
+  std::vector<std::unique_ptr<TokenId[]>> large_;
   size_t used_ = 0;        // slots taken in the last block
   size_t blockTokens_ = 0; // slots in the last block
 };
@@ -225,11 +231,20 @@ std::unordered_set<std::string> &overrideNames() {
 SourceFile *SourceFile::create(std::string name, int32_t level) {
   auto &files = sourceFileRegistry();
   files.push_back(std::make_unique<SourceFile>(std::move(name), level));
-  return files.back().get();
+  SourceFile *file = files.back().get();
+  auto &numbers = sourceFileNumbers();
+  if (numbers.size() > UINT32_MAX)
+    raiseInternal(kModule, 7);
+  file->number_ = static_cast<uint32_t>(numbers.size());
+  numbers.push_back(file);
+  source_files::table = numbers.data();
+  return file;
 }
 
 void clearSourceFiles() {
   sourceFileRegistry().clear();
+  sourceFileNumbers().assign(1, nullptr);
+  source_files::table = sourceFileNumbers().data();
   overrideNames().clear();
 }
 
@@ -293,6 +308,10 @@ void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {
     appendListing(line);
 }
 
+// Lines are many: two interface pointers, the run, the side record and eight
+// 4-byte fields.
+static_assert(sizeof(void *) != 8 || sizeof(LineBuffer) == 64);
+
 LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumber) {
   return lineRegistry().create(file, depth, lineNumber);
 }
@@ -306,7 +325,7 @@ bool LineBuffer::recycle(LineBuffer *line) {
   if (line->copied_ || line->hasExtras() || line->lineNumber_ <= 0)
     return false;
   if (line->ownsRun_)
-    tokenArena().recycle(const_cast<const Token **>(line->tokens_), line->size_);
+    tokenArena().recycle(const_cast<TokenId *>(line->tokens_), line->size_);
   line->tokens_ = nullptr;
   line->size_ = 0;
   line->ownsRun_ = false;
@@ -338,7 +357,7 @@ void LineBuffer::setEndComment(const Token *token) {
     return;
   if (!token->is(TokenKind::SemicolonComment))
     raiseInternal(kModule, 2);
-  endComment_ = token;
+  endComment_ = token->id();
 }
 
 LineList LineBuffer::history() const {
@@ -403,7 +422,8 @@ bool LineBuffer::lineOverrideData(LineOverride &result) const {
     result = data->override;
     return true;
   }
-  return loadOrdinal_ != 0 && file_ != nullptr && file_->overrideFor(loadOrdinal(), result);
+  const SourceFile *source = file();
+  return loadOrdinal_ != 0 && source != nullptr && source->overrideFor(loadOrdinal(), result);
 }
 
 void LineBuffer::setOverride(int32_t lineNumber, std::string_view fileName) {
@@ -426,28 +446,35 @@ LineBuffer *LineBuffer::origin() const {
 }
 
 void LineBuffer::unget(const Token *token) {
-  if (readIndex_ == 0 || tokens_[readIndex_ - 1] != token)
+  if (readIndex_ == 0 || tokenOf(tokens_[readIndex_ - 1]) != token)
     raiseInternal(kModule, 4);
   --readIndex_;
 }
 
-void LineBuffer::setTokens(Tokens tokens) { setTokens({}, tokens, {}); }
+TokenId *TokenPiece::copyTo(TokenId *out) const {
+  if (ids_ != nullptr)
+    return std::copy(ids_, ids_ + size_, out);
+  for (size_t i = 0; i < size_; ++i)
+    *out++ = pointers_[i]->id();
+  return out;
+}
 
-void LineBuffer::setTokens(Tokens prefix, Tokens middle, Tokens suffix) {
+void LineBuffer::setTokens(TokenPiece tokens) { setTokens({}, tokens, {}); }
+
+void LineBuffer::setTokens(TokenPiece prefix, TokenPiece middle, TokenPiece suffix) {
   const size_t count = prefix.size() + middle.size() + suffix.size();
   if (count > UINT32_MAX)
     raiseInternal(kModule, 5);
-  const Token **run = count > 0 ? tokenArena().allocate(count) : nullptr;
-  const Token **end = std::copy(prefix.begin(), prefix.end(), run);
-  end = std::copy(middle.begin(), middle.end(), end);
-  std::copy(suffix.begin(), suffix.end(), end);
+  TokenId *run = count > 0 ? tokenArena().allocate(count) : nullptr;
+  if (run != nullptr)
+    suffix.copyTo(middle.copyTo(prefix.copyTo(run)));
   tokens_ = run;
   size_ = static_cast<uint32_t>(count);
   readIndex_ = 0;
   ownsRun_ = true;
 }
 
-void LineBuffer::rewriteTokens(size_t first, size_t last, Tokens middle) {
+void LineBuffer::rewriteTokens(size_t first, size_t last, TokenPiece middle) {
   if (first > last || last > size_)
     raiseInternal(kModule, 6);
   const Tokens old = tokens();
@@ -455,9 +482,9 @@ void LineBuffer::rewriteTokens(size_t first, size_t last, Tokens middle) {
     return setTokens(old.first(first), middle, old.subspan(last));
   // The suffix moves towards the front (or stays), then the middle goes
   // into the room before it.
-  auto *run = const_cast<const Token **>(tokens_);
+  auto *run = const_cast<TokenId *>(tokens_);
   std::copy(run + last, run + size_, run + first + middle.size());
-  std::copy(middle.begin(), middle.end(), run + first);
+  middle.copyTo(run + first);
   size_ = static_cast<uint32_t>(size_ - (last - first) + middle.size());
   readIndex_ = 0;
 }
@@ -466,8 +493,8 @@ int32_t LineBuffer::tokenLength() const { return lengthWithoutNewlines(tokens())
 
 int32_t LineBuffer::length() const {
   uint64_t total = static_cast<uint64_t>(tokenLength());
-  if (endComment_ != nullptr)
-    total += endComment_->length();
+  if (const Token *comment = endComment())
+    total += comment->length();
   return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
 }
 
@@ -475,13 +502,14 @@ void LineBuffer::appendText(std::string &out) const {
   const size_t start = out.size();
   for (const Token *token : tokens())
     out += token->text();
-  if (endComment_ == nullptr)
+  const Token *comment = endComment();
+  if (comment == nullptr)
     return;
   // The comment goes before the final line feed.
   if (out.size() == start || out.back() != '\n')
     raiseInternal(kModule, 3);
   out.pop_back();
-  out += endComment_->text();
+  out += comment->text();
   out += '\n';
 }
 
@@ -522,7 +550,8 @@ void LineBuffer::appendListingPrefix(std::string &out) const {
   if (number.size() < 5)
     out.append(5 - number.size(), ' ');
   out += number;
-  const int32_t level = file_ != nullptr ? file_->level() : 0;
+  const SourceFile *source = file();
+  const int32_t level = source != nullptr ? source->level() : 0;
   if (level == 0) {
     out.append(5, ' ');
   } else {
@@ -570,7 +599,7 @@ std::string LineBuffer::fullListing() const {
 LineBuffer *LineBuffer::clone() const { return clone(lineNumber_, sourceLength_); }
 
 LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
-  LineBuffer *copy = create(file_, depth_ + 1, lineNumber);
+  LineBuffer *copy = create(file(), depth_ + 1, lineNumber);
   // The run is shared: neither line may rewrite it in place any more.
   copy->tokens_ = tokens_;
   copy->size_ = size_;
@@ -592,7 +621,8 @@ LineBuffer *LineBuffer::clone(int32_t lineNumber, int32_t sourceLength) const {
 }
 
 std::string LineBuffer::displayFileName() const {
-  return file_ != nullptr ? file_->displayName() : std::string();
+  const SourceFile *source = file();
+  return source != nullptr ? source->displayName() : std::string();
 }
 
 bool LineBuffer::lineOverride(std::string &fileName, int32_t &number) const {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +47,82 @@ private:
   size_t size_ = 0;
 };
 
+// A read-only run of a line's tokens, held as token numbers and read as
+// tokens; valid as long as the line is not given new tokens.
+class TokenRun {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = const Token *;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = const Token *;
+
+    iterator() = default;
+    explicit iterator(const TokenId *at) : at_(at) {}
+    const Token *operator*() const { return tokenOf(*at_); }
+    const Token *operator[](difference_type n) const { return tokenOf(at_[n]); }
+    iterator &operator++() { return ++at_, *this; }
+    iterator operator++(int) { return iterator(at_++); }
+    iterator &operator--() { return --at_, *this; }
+    iterator operator--(int) { return iterator(at_--); }
+    iterator &operator+=(difference_type n) { return at_ += n, *this; }
+    iterator &operator-=(difference_type n) { return at_ -= n, *this; }
+    friend iterator operator+(iterator it, difference_type n) { return it += n; }
+    friend iterator operator+(difference_type n, iterator it) { return it += n; }
+    friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(iterator a, iterator b) { return a.at_ - b.at_; }
+    friend auto operator<=>(iterator a, iterator b) = default;
+
+  private:
+    const TokenId *at_ = nullptr;
+  };
+  using const_iterator = iterator;
+
+  TokenRun() = default;
+  TokenRun(const TokenId *data, size_t size) : data_(data), size_(size) {}
+
+  iterator begin() const { return iterator(data_); }
+  iterator end() const { return iterator(data_ + size_); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Token *operator[](size_t index) const { return tokenOf(data_[index]); }
+  const Token *front() const { return tokenOf(data_[0]); }
+  const Token *back() const { return tokenOf(data_[size_ - 1]); }
+  TokenRun first(size_t count) const { return {data_, count}; }
+  TokenRun subspan(size_t offset) const { return {data_ + offset, size_ - offset}; }
+  TokenRun subspan(size_t offset, size_t count) const { return {data_ + offset, count}; }
+  // The token numbers.
+  const TokenId *data() const { return data_; }
+
+private:
+  const TokenId *data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Tokens given to a line: pointers (a vector, an array, a span) or a run of
+// another line's (or the same line's) tokens.
+class TokenPiece {
+public:
+  TokenPiece() = default;
+  TokenPiece(std::span<const Token *const> tokens)
+      : pointers_(tokens.data()), size_(tokens.size()) {}
+  TokenPiece(const TokenVector &tokens) : pointers_(tokens.data()), size_(tokens.size()) {}
+  template <size_t N> TokenPiece(const Token *const (&tokens)[N]) : pointers_(tokens), size_(N) {}
+  TokenPiece(TokenRun run) : ids_(run.data()), size_(run.size()) {}
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Writes the token numbers to `out` and returns the end of what it wrote.
+  TokenId *copyTo(TokenId *out) const;
+
+private:
+  const Token *const *pointers_ = nullptr;
+  const TokenId *ids_ = nullptr;
+  size_t size_ = 0;
+};
+
 // One line of a Text: its tokens (a complete line ends with a newline
 // token), where it came from and what it replaced. Created by create() and
 // owned by a global registry until clearLines(), so lines referenced from
@@ -56,17 +135,17 @@ private:
 // released with the lines.
 class LineBuffer final : public TokenStream, public MessageLine {
 public:
-  using Tokens = std::span<const Token *const>;
+  using Tokens = TokenRun;
 
   static LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber);
 
   LineBuffer(SourceFile *file, int32_t depth, int32_t lineNumber)
-      : lineNumber_(lineNumber), depth_(depth), file_(file) {}
+      : lineNumber_(lineNumber), depth_(depth), file_(file != nullptr ? file->number() : 0) {}
   LineBuffer(const LineBuffer &) = delete;
   LineBuffer &operator=(const LineBuffer &) = delete;
   ~LineBuffer() override;
 
-  SourceFile *file() const { return file_; }
+  SourceFile *file() const { return sourceFileOf(file_); }
   // Expansion depth: 0 for lines read from a file, d + 1 for a line made by
   // replacing a line of depth d.
   int32_t depth() const { return depth_; }
@@ -77,10 +156,10 @@ public:
   void setSourceLength(int32_t length) { sourceLength_ = length; }
 
   // The ";" comment that ends the line (kept outside the token vector).
-  const Token *endComment() const { return endComment_; }
+  const Token *endComment() const { return tokenOf(endComment_); }
   // A null token is ignored; a token not of kind 39 is an internal error.
   void setEndComment(const Token *token);
-  void clearEndComment() { endComment_ = nullptr; }
+  void clearEndComment() { endComment_ = 0; }
 
   // The lines this line replaced.
   LineList history() const;
@@ -114,24 +193,26 @@ public:
 
   // Reading the tokens as a stream.
   void reset() override { readIndex_ = 0; }
-  const Token *next() override { return readIndex_ < size_ ? tokens_[readIndex_++] : nullptr; }
+  const Token *next() override {
+    return readIndex_ < size_ ? tokenOf(tokens_[readIndex_++]) : nullptr;
+  }
   // Only the token just taken can be given back (internal error otherwise).
   void unget(const Token *token) override;
 
   Tokens tokens() const { return {tokens_, size_}; }
-  const Token *at(size_t index) const { return index < size_ ? tokens_[index] : nullptr; }
+  const Token *at(size_t index) const { return index < size_ ? tokenOf(tokens_[index]) : nullptr; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Replaces the tokens by a copy of `tokens`.
-  void setTokens(Tokens tokens);
+  void setTokens(TokenPiece tokens);
   // Replaces the tokens by prefix + middle + suffix (any of them may be this
   // line's own tokens).
-  void setTokens(Tokens prefix, Tokens middle, Tokens suffix);
+  void setTokens(TokenPiece prefix, TokenPiece middle, TokenPiece suffix);
   // Replaces the tokens [first, last) by `middle` (not this line's own
   // tokens). When the line is the only holder of its run and the result is
   // no longer, the run is rewritten where it is; otherwise as setTokens.
   // Spans of the old tokens are not valid after it.
-  void rewriteTokens(size_t first, size_t last, Tokens middle);
+  void rewriteTokens(size_t first, size_t last, TokenPiece middle);
 
   // The characters of the tokens except newlines.
   int32_t tokenLength() const;
@@ -168,7 +249,7 @@ public:
   LineBuffer *clone(int32_t lineNumber, int32_t sourceLength) const;
 
   // MessageLine.
-  const void *sourceFileIdentity() const override { return file_; }
+  const void *sourceFileIdentity() const override { return file(); }
   std::string displayFileName() const override;
   bool lineOverride(std::string &fileName, int32_t &number) const override;
   void attachMessage(const std::string &text) override { addNote(text); }
@@ -207,7 +288,7 @@ private:
   // The history anchor's part of addHistory / setHistory.
   void assignHistory(std::vector<LineBuffer *> lines);
 
-  const Token *const *tokens_ = nullptr;
+  const TokenId *tokens_ = nullptr;
   uint32_t size_ = 0;
   uint32_t readIndex_ = 0;
   int32_t lineNumber_;
@@ -220,8 +301,10 @@ private:
   // A clone refers to this line as its origin (or the line was recycled).
   uint32_t copied_ : 1 = 0;
   uint32_t loadOrdinal_ : 29 = 0;
-  SourceFile *file_;
-  const Token *endComment_ = nullptr;
+  // The file's number (sourceFileOf) and the end comment's token number:
+  // 4 bytes each, which keeps the line at 64 bytes.
+  uint32_t file_;
+  TokenId endComment_ = 0;
   // Null; the one line of the history; with the low bits 1, the address of
   // the side record this line owns (which then holds the whole history and
   // the origin); with the low bits 2, the origin of a clone that has no

@@ -60,8 +60,11 @@ void LineStore::adopt(std::vector<LineBuffer *> &&lines) {
     append(lines.data(), lines.size());
     return;
   }
+  // The gap is what the vector has room for beyond the lines, up to an
+  // eighth of them: the slots past that stay untouched memory (a vector that
+  // doubled while the file was read has up to as many again).
   gapStart_ = lines.size();
-  lines.resize(lines.capacity());
+  lines.resize(std::min(lines.capacity(), lines.size() + lines.size() / 8 + 1024));
   slots_ = std::move(lines);
   capacity_ = slots_.size();
   gapEnd_ = capacity_;

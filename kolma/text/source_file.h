@@ -49,6 +49,9 @@ public:
   void setFoundAs(std::string path) { foundAs_ = std::move(path); }
   // 0 for the main source, the parent's level + 1 for an included file.
   int32_t level() const { return level_; }
+  // The file's number among the files of the run (1, 2, ... in the order of
+  // create()), by which lines refer to it; sourceFileOf() turns it back.
+  uint32_t number() const { return number_; }
 
   // Adds an included file; its level must be this level + 1.
   void addChild(SourceFile *child);
@@ -88,6 +91,7 @@ private:
   std::string path_;
   std::string foundAs_;
   int32_t level_;
+  uint32_t number_ = 0;
   std::vector<SourceFile *> children_;
   std::vector<SourceFile *> ancestors_;
   std::string listing_;
@@ -97,5 +101,14 @@ private:
 
 // Destroys every SourceFile and forgets the opened files (end of run).
 void clearSourceFiles();
+
+namespace source_files {
+// The files by number, entry 0 null; create() points this at its array.
+inline SourceFile *const kNone[1] = {nullptr};
+inline SourceFile *const *table = kNone;
+} // namespace source_files
+
+// The file of a number that create() gave (null for 0).
+inline SourceFile *sourceFileOf(uint32_t number) { return source_files::table[number]; }
 
 } // namespace kolma

@@ -204,11 +204,11 @@ void Text::replace(const Range &range, std::vector<LineBuffer *> newLines, bool 
 
 // The line's tokens (or `inner` in their place) with `prefix` before them
 // and `suffix` after them.
-static void surround(LineBuffer &line, LineBuffer::Tokens prefix, const TokenVector *inner,
-                     LineBuffer::Tokens suffix) {
+static void surround(LineBuffer &line, TokenPiece prefix, const TokenVector *inner,
+                     TokenPiece suffix) {
   if (prefix.empty() && suffix.empty() && inner == nullptr)
     return;
-  line.setTokens(prefix, inner != nullptr ? LineBuffer::Tokens(*inner) : line.tokens(), suffix);
+  line.setTokens(prefix, inner != nullptr ? TokenPiece(*inner) : TokenPiece(line.tokens()), suffix);
 }
 
 void Text::replaceRange(const Range &range, LineBuffer *const *newLines, size_t newCount,
@@ -276,8 +276,7 @@ void Text::rewriteLine(const Range &range, const TokenVector *inner, bool keepCo
   const auto first = static_cast<size_t>(range.start.column);
   const auto end = static_cast<size_t>(last.column) + 1;
   const size_t suffixSize = line->size() - end;
-  line->rewriteTokens(first, end,
-                      inner != nullptr ? LineBuffer::Tokens(*inner) : LineBuffer::Tokens());
+  line->rewriteTokens(first, end, inner != nullptr ? TokenPiece(*inner) : TokenPiece());
   if (!keepComment)
     line->clearEndComment();
   Range newRange(range.start, Position(range.start.line + 1, 0));
@@ -432,8 +431,8 @@ const Token *TextReference::next() {
   return nullptr;
 }
 
-const Token *TextReference::takeToken(const Token *const *tokens, int32_t size) {
-  const Token *token = tokens[cursor_.column];
+const Token *TextReference::takeToken(const TokenId *tokens, int32_t size) {
+  const Token *token = tokenOf(tokens[cursor_.column]);
   if (cursor_.column == size - 1) {
     ++cursor_.line;
     cursor_.column = 0;

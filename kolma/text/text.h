@@ -156,7 +156,7 @@ private:
   void rememberLine(const LineBuffer &line);
   // The token at the cursor's column of the cursor's line (`size` tokens),
   // the cursor moved past it.
-  const Token *takeToken(const Token *const *tokens, int32_t size);
+  const Token *takeToken(const TokenId *tokens, int32_t size);
 
   Text &text_;
   Range range_;
@@ -165,7 +165,7 @@ private:
   // its index, tokens, size, and the columns before the range's end.
   int32_t lineIndex_ = -1;
   uint64_t lineVersion_ = 0;
-  const Token *const *lineTokens_ = nullptr;
+  const TokenId *lineTokens_ = nullptr;
   int32_t lineSize_ = 0;
   int32_t lineLimit_ = 0;
 };

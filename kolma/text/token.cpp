@@ -95,16 +95,22 @@ uint64_t hashText(std::string_view text) {
   return hash ^ (hash >> 32);
 }
 
-size_t TokenTable::findSlot(std::string_view text, uint64_t hash) const {
+size_t TokenTable::findSlot(std::string_view text, uint32_t hash) const {
   const size_t mask = slotCount_ - 1;
   for (size_t index = hash & mask;; index = (index + 1) & mask) {
     const Slot &slot = slots_[index];
-    if (slot.token == nullptr || (slot.hash == hash && sameText(slot.token->text(), text)))
+    if (slot.id == 0 || (slot.hash == hash && sameText(byId_[slot.id]->text(), text)))
       return index;
   }
 }
 
-TokenTable::~TokenTable() { releaseSlots(); }
+TokenTable::TokenTable() : byId_(1, nullptr) {}
+
+TokenTable::~TokenTable() {
+  releaseSlots();
+  if (token_ids::table == byId_.data())
+    token_ids::table = token_ids::kNone;
+}
 
 // The slots and the recent cache behind them share one mapping.
 size_t TokenTable::recentSlotCount(size_t slotCount) {
@@ -128,10 +134,10 @@ void TokenTable::grow() {
   const size_t mask = count - 1;
   for (size_t old = 0; old < slotCount_; ++old) {
     const Slot &slot = slots_[old];
-    if (slot.token == nullptr)
+    if (slot.id == 0)
       continue;
     size_t index = slot.hash & mask;
-    while (slots[index].token != nullptr)
+    while (slots[index].id != 0)
       index = (index + 1) & mask;
     slots[index] = slot;
   }
@@ -149,26 +155,26 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
     return *single;
   if (slotCount_ == 0)
     grow();
-  const uint64_t hash = hashText(text);
+  const auto hash = static_cast<uint32_t>(hashText(text));
   // Most texts are the same few mnemonics, registers and blanks over and
   // over: the small table of texts found last stays in the cache, while a
   // probe of the large table mostly misses it.
   Slot &recent = recent_[hash & recentMask_];
   const Token *found =
-      recent.hash == hash && recent.token != nullptr && sameText(recent.token->text(), text)
-          ? recent.token
+      recent.id != 0 && recent.hash == hash && sameText(byId_[recent.id]->text(), text)
+          ? byId_[recent.id]
           : nullptr;
   size_t index = 0;
   if (found == nullptr) {
     index = findSlot(text, hash);
-    found = slots_[index].token;
+    found = byId_[slots_[index].id];
   }
   if (found != nullptr) {
     if (found->kind() != kind) {
       std::cout << text << "\n";
       raiseInternal(kModule, 1);
     }
-    recent = Slot{hash, found};
+    recent = Slot{hash, found->id()};
     return found;
   }
   // Keep the table at most half full so that probes stay short.
@@ -176,8 +182,13 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
     grow();
     index = findSlot(text, hash);
   }
-  const Token &token = tokens_.emplace_back(std::string(text), kind);
-  slots_[index] = Slot{hash, &token};
+  if (byId_.size() > UINT32_MAX)
+    raiseInternal(kModule, 3);
+  Token &token = tokens_.emplace_back(std::string(text), kind);
+  token.id_ = static_cast<TokenId>(byId_.size());
+  byId_.push_back(&token);
+  token_ids::table = byId_.data();
+  slots_[index] = Slot{hash, token.id_};
   if (single != nullptr)
     *single = &token;
   return &token;
@@ -186,13 +197,15 @@ const Token *TokenTable::intern(std::string_view text, TokenKind kind) {
 const Token *TokenTable::find(std::string_view text) const {
   if (slotCount_ == 0)
     return nullptr;
-  return slots_[findSlot(text, hashText(text))].token;
+  return byId_[slots_[findSlot(text, static_cast<uint32_t>(hashText(text)))].id];
 }
 
 void TokenTable::clear() {
   std::fill(std::begin(singles_), std::end(singles_), nullptr);
   releaseSlots();
   tokens_.clear();
+  byId_.assign(1, nullptr);
+  token_ids::table = byId_.data();
 }
 
 TokenTable &tokenTable() {

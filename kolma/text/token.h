@@ -4,7 +4,8 @@
 //
 // A token is nothing but its exact source text and its kind. One Token
 // object exists per distinct text for the whole run, so tokens compare by
-// pointer and a line is a vector of pointers. The interning table is a hash
+// pointer. Each token also has a number (its TokenId), by which lines hold
+// their tokens in half the room of pointers. The interning table is a hash
 // table keyed by the text; it owns the tokens until clearTokens().
 #pragma once
 
@@ -39,6 +40,11 @@ static_assert(static_cast<int32_t>(TokenKind::Other) == 41);
 // kinds whose text varies.
 std::string_view tokenKindSpelling(TokenKind kind);
 
+// The number of an interned token: 1, 2, ... in the order of interning; 0
+// stands for no token. The interning table gives the numbers, and
+// tokenOf() turns one back into its token.
+using TokenId = uint32_t;
+
 class Token {
 public:
   Token(std::string text, TokenKind kind) : text_(std::move(text)), kind_(kind) {}
@@ -49,13 +55,27 @@ public:
   TokenKind kind() const { return kind_; }
   bool is(TokenKind kind) const { return kind_ == kind; }
   size_t length() const { return text_.size(); }
+  // The number given by the interning table (0 for a token made otherwise).
+  TokenId id() const { return id_; }
 
 private:
+  friend class TokenTable;
   std::string text_;
   TokenKind kind_;
+  TokenId id_ = 0; // fills the padding after the kind
 };
 
 using TokenVector = std::vector<const Token *>;
+
+namespace token_ids {
+// The interned tokens by number, entry 0 null; the interning table points
+// this at its own array, which every decoding reads without a call.
+inline constexpr const Token *kNone[1] = {nullptr};
+inline const Token *const *table = kNone;
+} // namespace token_ids
+
+// The token of a number the interning table gave (null for 0).
+inline const Token *tokenOf(TokenId id) { return token_ids::table[id]; }
 
 // A fast hash of a short text (token texts, symbol names); the same text
 // always gives the same value, within a run and across runs.
@@ -66,7 +86,7 @@ uint64_t hashText(std::string_view text);
 // its Token once. The order of the table is never observable.
 class TokenTable {
 public:
-  TokenTable() = default;
+  TokenTable();
   TokenTable(const TokenTable &) = delete;
   TokenTable &operator=(const TokenTable &) = delete;
   ~TokenTable();
@@ -81,15 +101,19 @@ public:
   void clear();
 
 private:
+  // The low half of the text's hash and the token's number (0: empty), in
+  // 8 bytes: the table has twice as many slots as tokens.
   struct Slot {
-    uint64_t hash = 0;
-    const Token *token = nullptr;
+    uint32_t hash = 0;
+    TokenId id = 0;
   };
-  size_t findSlot(std::string_view text, uint64_t hash) const;
+  size_t findSlot(std::string_view text, uint32_t hash) const;
   void grow();
   void releaseSlots();
 
   std::deque<Token> tokens_;
+  // The tokens by number (entry 0 null), what tokenOf() reads.
+  std::vector<const Token *> byId_;
   // A power of two of slots, zero-filled memory from the system: the table
   // is touched all over, so it is mapped in at once rather than page by page.
   Slot *slots_ = nullptr;

@@ -62,17 +62,6 @@ void TokenSpanReader::unget(const Token *token) {
   --readIndex_;
 }
 
-// Summed wide and held at the largest 32-bit value: a line of 2^31
-// characters or more must still count as too long, never wrap to a small or
-// negative length.
-int32_t lengthWithoutNewlines(std::span<const Token *const> tokens) {
-  uint64_t total = 0;
-  for (const Token *token : tokens)
-    if (!token->is(TokenKind::Newline))
-      total += token->length();
-  return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
-}
-
 int32_t TokenBuffer::length() const { return lengthWithoutNewlines(tokens_); }
 
 void TokenBuffer::appendAll(const TokenVector &tokens) {

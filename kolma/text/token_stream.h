@@ -5,6 +5,7 @@
 // (TextReference, text.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -43,8 +44,17 @@ public:
   const Token *skipBlanksKeep();
 };
 
-// The characters of the tokens except newlines.
-int32_t lengthWithoutNewlines(std::span<const Token *const> tokens);
+// The characters of the tokens (any range of token pointers) except
+// newlines. Summed wide and held at the largest 32-bit value: a line of 2^31
+// characters or more must still count as too long, never wrap to a small or
+// negative length.
+template <typename Tokens> int32_t lengthWithoutNewlines(const Tokens &tokens) {
+  uint64_t total = 0;
+  for (const Token *token : tokens)
+    if (!token->is(TokenKind::Newline))
+      total += token->length();
+  return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
+}
 
 // A token vector read from the front.
 class TokenBuffer : public TokenStream {
