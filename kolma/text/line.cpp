@@ -308,9 +308,9 @@ void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {
     appendListing(line);
 }
 
-// Lines are many: two interface pointers, the run, the side record and eight
+// Lines are many: one interface pointer, the run, the side record and seven
 // 4-byte fields.
-static_assert(sizeof(void *) != 8 || sizeof(LineBuffer) == 64);
+static_assert(sizeof(void *) != 8 || sizeof(LineBuffer) == 56);
 
 LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumber) {
   return lineRegistry().create(file, depth, lineNumber);
@@ -445,12 +445,6 @@ LineBuffer *LineBuffer::origin() const {
   return data != nullptr ? data->origin : taggedOrigin();
 }
 
-void LineBuffer::unget(const Token *token) {
-  if (readIndex_ == 0 || tokenOf(tokens_[readIndex_ - 1]) != token)
-    raiseInternal(kModule, 4);
-  --readIndex_;
-}
-
 TokenId *TokenPiece::copyTo(TokenId *out) const {
   if (ids_ != nullptr)
     return std::copy(ids_, ids_ + size_, out);
@@ -470,7 +464,6 @@ void LineBuffer::setTokens(TokenPiece prefix, TokenPiece middle, TokenPiece suff
     suffix.copyTo(middle.copyTo(prefix.copyTo(run)));
   tokens_ = run;
   size_ = static_cast<uint32_t>(count);
-  readIndex_ = 0;
   ownsRun_ = true;
 }
 
@@ -486,7 +479,6 @@ void LineBuffer::rewriteTokens(size_t first, size_t last, TokenPiece middle) {
   std::copy(run + last, run + size_, run + first + middle.size());
   middle.copyTo(run + first);
   size_ = static_cast<uint32_t>(size_ - (last - first) + middle.size());
-  readIndex_ = 0;
 }
 
 int32_t LineBuffer::tokenLength() const { return lengthWithoutNewlines(tokens()); }

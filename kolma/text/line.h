@@ -133,7 +133,7 @@ private:
 // keep the many plain and edited lines small. The tokens are a run in the
 // line registry's token arena: setting them copies them there, and they are
 // released with the lines.
-class LineBuffer final : public TokenStream, public MessageLine {
+class LineBuffer final : public MessageLine {
 public:
   using Tokens = TokenRun;
 
@@ -190,14 +190,6 @@ public:
   LineBuffer *origin() const;
   bool listed() const { return listed_ != 0; }
   void setListed() { listed_ = 1; }
-
-  // Reading the tokens as a stream.
-  void reset() override { readIndex_ = 0; }
-  const Token *next() override {
-    return readIndex_ < size_ ? tokenOf(tokens_[readIndex_++]) : nullptr;
-  }
-  // Only the token just taken can be given back (internal error otherwise).
-  void unget(const Token *token) override;
 
   Tokens tokens() const { return {tokens_, size_}; }
   const Token *at(size_t index) const { return index < size_ ? tokenOf(tokens_[index]) : nullptr; }
@@ -290,7 +282,6 @@ private:
 
   const TokenId *tokens_ = nullptr;
   uint32_t size_ = 0;
-  uint32_t readIndex_ = 0;
   int32_t lineNumber_;
   int32_t depth_;
   int32_t sourceLength_ = 0;

@@ -300,10 +300,7 @@ TEST_F(LineTest, TokensSetAgainAroundTheirOwnRun) {
   EXPECT_EQ(line->size(), 50001u);
   EXPECT_EQ(line->tokenLength(), 50000);
   EXPECT_EQ(copy->text(), "d\n");
-  line->reset();
-  EXPECT_EQ(line->next(), many[0]);
-  line->unget(many[0]);
-  EXPECT_TRUE(raisesInternal([&] { line->unget(many[0]); }, "line"));
+  EXPECT_EQ(line->at(0), many[0]);
 }
 
 } // namespace
