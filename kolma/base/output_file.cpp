@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <optional>
 #include <streambuf>
-#include <string_view>
 #include <utility>
 
 #include "base/codes.h"
@@ -20,11 +19,16 @@ constexpr size_t kBufferSize = 256 * 1024;
 // Permission bits of a new file, before the umask.
 constexpr uint32_t kNewFileMode = 0666;
 
-// Names under these folders are system objects, never replaced by a rename:
-// /dev/stdout leads through /proc to whatever standard output is, which may
-// be a regular file that the shell holds open.
-bool isSystemName(std::string_view name) {
-  return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0;
+// System objects, never replaced by a rename: every name under /proc/, and
+// a link under /dev/ (/dev/stdout, /dev/fd/1), which leads through /proc to
+// whatever a descriptor is, maybe a regular file that the shell holds open.
+// A regular file under /dev/ (in /dev/shm, a memory file system), or a name
+// there that does not exist yet, is an ordinary output: written in place it
+// could not even be created.
+bool isSystemName(const std::string &name) {
+  if (name.rfind("/proc/", 0) == 0)
+    return true;
+  return name.rfind("/dev/", 0) == 0 && platform::isSymbolicLink(name);
 }
 
 std::string folderOf(const std::string &path) {

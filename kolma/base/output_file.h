@@ -20,8 +20,9 @@
 // temporary file:
 // - "-" and /dev/stdout: standard output, at its current position;
 // - a name that exists and is not a regular file (/dev/null, a FIFO, a
-//   terminal), and any name under /dev/ or /proc/: a rename would replace a
-//   device node;
+//   terminal), any name under /proc/ and a link under /dev/ (/dev/fd/1): a
+//   rename would replace a device node or the file behind a descriptor (a
+//   regular file under /dev/, as in /dev/shm, is replaced like any other);
 // - a regular file with more than one link, so that every link keeps
 //   naming the same file;
 // - a regular file that is writable in a folder where no new file can be

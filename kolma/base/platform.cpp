@@ -121,6 +121,11 @@ bool isExistingNonRegularFile(const std::string &name) {
   return !name.empty() && ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+bool isSymbolicLink(const std::string &name) {
+  struct stat info {};
+  return !name.empty() && ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::string followLinks(const std::string &name) {
   std::string current = name;
   for (int links = 0; links < 40; ++links) {

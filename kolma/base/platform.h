@@ -52,6 +52,10 @@ bool fileExists(const std::string &name);
 // is not a regular file: a device, a FIFO, a socket or a terminal.
 bool isExistingNonRegularFile(const std::string &name);
 
+// Whether a name is itself a symbolic link (the links of its folders are
+// followed, its own is not): /dev/stdout and /dev/fd/1 are.
+bool isSymbolicLink(const std::string &name);
+
 // The name with its symbolic links followed: while the name is a link, it is
 // replaced by the link's contents (a relative contents taken from the link's
 // folder). The result may not exist (a dangling link); a chain of more than

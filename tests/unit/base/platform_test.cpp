@@ -53,6 +53,23 @@ TEST(Platform, SameExistingFile) {
   EXPECT_FALSE(platform::fileExists(scratch.file("none")));
 }
 
+// Only the name's own last part counts: a link, a dangling one too, is a
+// link; a file reached through a linked folder is not.
+TEST(Platform, SymbolicLinkIsTheNameItself) {
+  test::ScratchDirectory scratch;
+  const std::string file = scratch.write("file", "x");
+  std::filesystem::create_symlink(file, scratch.file("link"));
+  std::filesystem::create_symlink(scratch.file("missing"), scratch.file("dangling"));
+  std::filesystem::create_directory_symlink(scratch.path(), scratch.file("folder"));
+  EXPECT_TRUE(platform::isSymbolicLink(scratch.file("link")));
+  EXPECT_TRUE(platform::isSymbolicLink(scratch.file("dangling")));
+  EXPECT_TRUE(platform::isSymbolicLink(scratch.file("folder/link")));
+  EXPECT_FALSE(platform::isSymbolicLink(file));
+  EXPECT_FALSE(platform::isSymbolicLink(scratch.file("folder/file")));
+  EXPECT_FALSE(platform::isSymbolicLink(scratch.file("missing")));
+  EXPECT_FALSE(platform::isSymbolicLink(""));
+}
+
 // Names of a file that does not exist yet resolve to one path: the folder
 // as the file system resolves it (links, "." and ".."), then the last name.
 TEST(Platform, ResolvedPathOfSpellings) {
