@@ -29,8 +29,10 @@
 //   made.
 // A regular file written in place is truncated only when the first bytes
 // are written out (at the end of the run or once the buffer is full); a run
-// that fails before leaves it as it was. Write errors are reported by
-// commit() in every case.
+// that fails before leaves it as it was. From then until it is closed it
+// holds an exclusive advisory lock, so that parallel runs writing it take
+// turns (a lock held elsewhere is waited for up to a minute). Write errors
+// are reported by commit() in every case.
 #pragma once
 
 #include <cstdint>

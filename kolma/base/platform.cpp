@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -373,6 +374,22 @@ bool isRegularFile(int fd) {
 }
 
 bool truncateFile(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+bool lockForWriting(int fd, int waitMilliseconds) {
+  constexpr int kPauseMilliseconds = 10;
+  for (int waited = 0;; waited += kPauseMilliseconds) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return true;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return false;
+    if (waited >= waitMilliseconds)
+      return false;
+    struct timespec pause {
+      0, kPauseMilliseconds * 1'000'000L
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 bool writeFully(int fd, const char *data, size_t size) {
   while (size > 0) {

@@ -117,6 +117,12 @@ int openExistingFileForWriting(const std::string &name);
 // truncateFile.
 bool isRegularFile(int fd);
 bool truncateFile(int fd);
+// Takes an exclusive advisory lock (flock) on an open file, held until the
+// descriptor is closed, so that runs which write one file in place take
+// turns. A lock held elsewhere is waited for up to `waitMilliseconds`;
+// false when it could not be had in that time or the file system has no
+// locks.
+bool lockForWriting(int fd, int waitMilliseconds);
 // Writes every byte (again after an interruption); false on a write error.
 bool writeFully(int fd, const char *data, size_t size);
 // Closes the descriptor; false when the close reported an error (a write

@@ -113,6 +113,25 @@ TEST(Platform, TemporaryFilesAreNewAndDistinct) {
   EXPECT_EQ(platform::createTemporaryFile(scratch.file("missing"), 0666, first), -1);
 }
 
+// A file locked for writing through one descriptor is refused to another
+// (another open of it, as by a second run) until the first is closed; the
+// wait is bounded.
+TEST(Platform, LockForWritingTakesTurns) {
+  test::ScratchDirectory scratch;
+  const std::string name = scratch.write("out.asm", "old");
+  const int first = platform::openExistingFileForWriting(name);
+  const int second = platform::openExistingFileForWriting(name);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(platform::lockForWriting(first, 0));
+  EXPECT_FALSE(platform::lockForWriting(second, 0));
+  EXPECT_FALSE(platform::lockForWriting(second, 30));
+  EXPECT_TRUE(platform::closeFile(first));
+  EXPECT_TRUE(platform::lockForWriting(second, 0));
+  EXPECT_TRUE(platform::closeFile(second));
+  EXPECT_FALSE(platform::lockForWriting(-1, 0));
+}
+
 TEST(Platform, EnvironmentVariable) {
   ::setenv("KOLMA_PLATFORM_TEST", "value", 1);
   EXPECT_EQ(platform::environmentVariable("KOLMA_PLATFORM_TEST"), "value");
