@@ -228,7 +228,10 @@ namespace {
 constexpr size_t kTemporarySlots = 8;
 char temporaryNames[kTemporarySlots][PATH_MAX];
 volatile sig_atomic_t temporaryUsed[kTemporarySlots];
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Besides the requests to stop (SIGTERM, SIGINT, SIGHUP, SIGQUIT): SIGPIPE,
+// which ends a run whose standard output is a pipe that its reader closed
+// (kolma - | head).
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void removeTemporaryFilesAndEnd(int signalNumber) {
   for (size_t slot = 0; slot < kTemporarySlots; ++slot)

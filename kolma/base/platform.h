@@ -94,9 +94,9 @@ bool isStandardInputReadable();
 // Output files. A new file is created under a unique name in the folder of
 // the file it is to replace and renamed over it at the end. Its name is
 // kept in a fixed table from before the file exists until it is renamed or
-// removed: SIGTERM, SIGINT and SIGHUP remove every file in the table and
-// then end the process by the same signal (a signal that was ignored when
-// kolma started stays ignored).
+// removed: SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGPIPE remove every file
+// in the table and then end the process by the same signal (a signal that
+// was ignored when kolma started stays ignored).
 //
 // Creates the file exclusively (never through a link, never over an
 // existing file) with permission bits `mode` (less the umask) and returns
