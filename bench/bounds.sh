@@ -16,8 +16,10 @@
 #            limit ends it at 65,536 characters (Fatal 040). The peer m4
 #            expands the same chain in full.
 #   loops    three nested ?repeat(K), K^3 iterations of one line: K 100,
-#            215 and 21845 (10^6, 10^7 and 10^13). The bound on lines made
-#            by loops (--limit-lines, Fatal 045) ends the last.
+#            200 and 21845 (10^6, 8 * 10^6 and 10^13). The loops' own lines
+#            count too (K^3 + 3K^2 + 3K lines made), so the middle size stays
+#            under the default bound on lines made by loops (--limit-lines,
+#            10^7, Fatal 045), which ends the last.
 #   prefix   a one-line source with -l and N --file-prefix-map options in an
 #            option file: N 5000, 10000 and 20000. The list file's runtime
 #            option line is rewritten with every mapping; linear in N.
@@ -93,7 +95,7 @@ for levels in 14 20 26; do
 done
 
 workload=loops
-for k in 100 215 21845; do
+for k in 100 200 21845; do
   printf '?repeat(%d)\n?repeat(%d)\n?repeat(%d)\n nop\n?endr\n?endr\n?endr\n' "$k" "$k" "$k" \
     >"$work/loops-$k.mac"
   measure_kolmas "kolma-$k" -$ "loops-$k.mac" -o out.asm

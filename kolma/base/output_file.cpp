@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <optional>
 #include <streambuf>
-#include <string_view>
 #include <utility>
 
 #include "base/codes.h"
@@ -20,11 +19,19 @@ constexpr size_t kBufferSize = 256 * 1024;
 // Permission bits of a new file, before the umask.
 constexpr uint32_t kNewFileMode = 0666;
 
-// Names under these folders are system objects, never replaced by a rename:
-// /dev/stdout leads through /proc to whatever standard output is, which may
-// be a regular file that the shell holds open.
-bool isSystemName(std::string_view name) {
-  return name.rfind("/dev/", 0) == 0 || name.rfind("/proc/", 0) == 0;
+// How long a file written in place waits for another run's lock on it.
+constexpr int kLockWaitMilliseconds = 60'000;
+
+// System objects, never replaced by a rename: every name under /proc/, and
+// a link under /dev/ (/dev/stdout, /dev/fd/1), which leads through /proc to
+// whatever a descriptor is, maybe a regular file that the shell holds open.
+// A regular file under /dev/ (in /dev/shm, a memory file system), or a name
+// there that does not exist yet, is an ordinary output: written in place it
+// could not even be created.
+bool isSystemName(const std::string &name) {
+  if (name.rfind("/proc/", 0) == 0)
+    return true;
+  return name.rfind("/dev/", 0) == 0 && platform::isSymbolicLink(name);
 }
 
 std::string folderOf(const std::string &path) {
@@ -137,7 +144,11 @@ private:
   }
 
   // A regular file written in place is truncated when its first bytes go
-  // out, and not at all when it is a file the run read.
+  // out, and not at all when it is a file the run read. It is locked from
+  // then until it is closed: two runs that write it at once (a file of
+  // several links shared by parallel builds) would otherwise write over
+  // each other's bytes at their own offsets, with holes between. A lock
+  // that some other program keeps is waited for only so long.
   bool writeOut(const char *data, size_t size) {
     if (failed_ || fd_ < 0)
       return false;
@@ -148,10 +159,13 @@ private:
         failed_ = true;
         return false;
       }
-      if (mode_ == Mode::InPlace && platform::isRegularFile(fd_) && !platform::truncateFile(fd_)) {
-        noteError();
-        failed_ = true;
-        return false;
+      if (mode_ == Mode::InPlace && platform::isRegularFile(fd_)) {
+        platform::lockForWriting(fd_, kLockWaitMilliseconds);
+        if (!platform::truncateFile(fd_)) {
+          noteError();
+          failed_ = true;
+          return false;
+        }
       }
     }
     if (size > 0 && !platform::writeFully(fd_, data, size)) {

@@ -20,16 +20,19 @@
 // temporary file:
 // - "-" and /dev/stdout: standard output, at its current position;
 // - a name that exists and is not a regular file (/dev/null, a FIFO, a
-//   terminal), and any name under /dev/ or /proc/: a rename would replace a
-//   device node;
+//   terminal), any name under /proc/ and a link under /dev/ (/dev/fd/1): a
+//   rename would replace a device node or the file behind a descriptor (a
+//   regular file under /dev/, as in /dev/shm, is replaced like any other);
 // - a regular file with more than one link, so that every link keeps
 //   naming the same file;
 // - a regular file that is writable in a folder where no new file can be
 //   made.
 // A regular file written in place is truncated only when the first bytes
 // are written out (at the end of the run or once the buffer is full); a run
-// that fails before leaves it as it was. Write errors are reported by
-// commit() in every case.
+// that fails before leaves it as it was. From then until it is closed it
+// holds an exclusive advisory lock, so that parallel runs writing it take
+// turns (a lock held elsewhere is waited for up to a minute). Write errors
+// are reported by commit() in every case.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -125,6 +126,11 @@ bool isExistingNonRegularFile(const std::string &name) {
   return !name.empty() && ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+bool isSymbolicLink(const std::string &name) {
+  struct stat info {};
+  return !name.empty() && ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::string followLinks(const std::string &name) {
   std::string current = name;
   for (int links = 0; links < 40; ++links) {
@@ -226,7 +232,10 @@ namespace {
 constexpr size_t kTemporarySlots = 8;
 char temporaryNames[kTemporarySlots][PATH_MAX];
 volatile sig_atomic_t temporaryUsed[kTemporarySlots];
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Besides the requests to stop (SIGTERM, SIGINT, SIGHUP, SIGQUIT): SIGPIPE,
+// which ends a run whose standard output is a pipe that its reader closed
+// (kolma - | head).
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void removeTemporaryFilesAndEnd(int signalNumber) {
   for (size_t slot = 0; slot < kTemporarySlots; ++slot)
@@ -372,6 +381,22 @@ bool isRegularFile(int fd) {
 }
 
 bool truncateFile(int fd) { return ::ftruncate(fd, 0) == 0; }
+
+bool lockForWriting(int fd, int waitMilliseconds) {
+  constexpr int kPauseMilliseconds = 10;
+  for (int waited = 0;; waited += kPauseMilliseconds) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return true;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return false;
+    if (waited >= waitMilliseconds)
+      return false;
+    struct timespec pause {
+      0, kPauseMilliseconds * 1'000'000L
+    };
+    ::nanosleep(&pause, nullptr);
+  }
+}
 
 bool writeFully(int fd, const char *data, size_t size) {
   while (size > 0) {

@@ -52,6 +52,10 @@ bool fileExists(const std::string &name);
 // is not a regular file: a device, a FIFO, a socket or a terminal.
 bool isExistingNonRegularFile(const std::string &name);
 
+// Whether a name is itself a symbolic link (the links of its folders are
+// followed, its own is not): /dev/stdout and /dev/fd/1 are.
+bool isSymbolicLink(const std::string &name);
+
 // The name with its symbolic links followed: while the name is a link, it is
 // replaced by the link's contents (a relative contents taken from the link's
 // folder). The result may not exist (a dangling link); a chain of more than
@@ -90,9 +94,9 @@ bool isStandardInputReadable();
 // Output files. A new file is created under a unique name in the folder of
 // the file it is to replace and renamed over it at the end. Its name is
 // kept in a fixed table from before the file exists until it is renamed or
-// removed: SIGTERM, SIGINT and SIGHUP remove every file in the table and
-// then end the process by the same signal (a signal that was ignored when
-// kolma started stays ignored).
+// removed: SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGPIPE remove every file
+// in the table and then end the process by the same signal (a signal that
+// was ignored when kolma started stays ignored).
 //
 // Creates the file exclusively (never through a link, never over an
 // existing file) with permission bits `mode` (less the umask) and returns
@@ -113,6 +117,12 @@ int openExistingFileForWriting(const std::string &name);
 // truncateFile.
 bool isRegularFile(int fd);
 bool truncateFile(int fd);
+// Takes an exclusive advisory lock (flock) on an open file, held until the
+// descriptor is closed, so that runs which write one file in place take
+// turns. A lock held elsewhere is waited for up to `waitMilliseconds`;
+// false when it could not be had in that time or the file system has no
+// locks.
+bool lockForWriting(int fd, int waitMilliseconds);
 // Writes every byte (again after an interruption); false on a write error.
 bool writeFully(int fd, const char *data, size_t size);
 // Closes the descriptor; false when the close reported an error (a write

@@ -15,9 +15,9 @@ namespace kolma {
 // three nested loops of 21,845 would be 10^13) and lines made by loop
 // iterations and macro calls in total. A real source stays far below both:
 // 10^7 lines are fifteen times the most source lines a run may read and
-// hundreds of megabytes of output. The lines bound the memory (about 1 GB
-// at the limit), the iterations the time of loops that make no lines
-// (some tens of seconds at the limit). Options raise them.
+// hundreds of megabytes of output. The lines bound the memory (1 to 2 GB at
+// the limit), the iterations the time of loops that make no lines (a few
+// seconds at the limit). Options raise them.
 inline constexpr int64_t kDefaultIterationLimit = 100'000'000;
 inline constexpr int64_t kDefaultProducedLineLimit = 10'000'000;
 

@@ -39,6 +39,10 @@ import shutil
 if shutil.which("cpp"):
     config.available_features.add("cpp")
 
+# A memory file system under /dev/, where outputs are ordinary files.
+if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK | os.X_OK):
+    config.available_features.add("dev-shm")
+
 config.substitutions.append(("%kolma", config.kolma))
 config.substitutions.append(("%vexdrv", config.vexdrv))
 config.substitutions.append(("%tools", config.tools_bin))

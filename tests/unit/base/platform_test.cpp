@@ -53,6 +53,23 @@ TEST(Platform, SameExistingFile) {
   EXPECT_FALSE(platform::fileExists(scratch.file("none")));
 }
 
+// Only the name's own last part counts: a link, a dangling one too, is a
+// link; a file reached through a linked folder is not.
+TEST(Platform, SymbolicLinkIsTheNameItself) {
+  test::ScratchDirectory scratch;
+  const std::string file = scratch.write("file", "x");
+  std::filesystem::create_symlink(file, scratch.file("link"));
+  std::filesystem::create_symlink(scratch.file("missing"), scratch.file("dangling"));
+  std::filesystem::create_directory_symlink(scratch.path(), scratch.file("folder"));
+  EXPECT_TRUE(platform::isSymbolicLink(scratch.file("link")));
+  EXPECT_TRUE(platform::isSymbolicLink(scratch.file("dangling")));
+  EXPECT_TRUE(platform::isSymbolicLink(scratch.file("folder/link")));
+  EXPECT_FALSE(platform::isSymbolicLink(file));
+  EXPECT_FALSE(platform::isSymbolicLink(scratch.file("folder/file")));
+  EXPECT_FALSE(platform::isSymbolicLink(scratch.file("missing")));
+  EXPECT_FALSE(platform::isSymbolicLink(""));
+}
+
 // Names of a file that does not exist yet resolve to one path: the folder
 // as the file system resolves it (links, "." and ".."), then the last name.
 TEST(Platform, ResolvedPathOfSpellings) {
@@ -94,6 +111,25 @@ TEST(Platform, TemporaryFilesAreNewAndDistinct) {
   platform::removeTemporaryFile(second);
   EXPECT_FALSE(platform::fileExists(second));
   EXPECT_EQ(platform::createTemporaryFile(scratch.file("missing"), 0666, first), -1);
+}
+
+// A file locked for writing through one descriptor is refused to another
+// (another open of it, as by a second run) until the first is closed; the
+// wait is bounded.
+TEST(Platform, LockForWritingTakesTurns) {
+  test::ScratchDirectory scratch;
+  const std::string name = scratch.write("out.asm", "old");
+  const int first = platform::openExistingFileForWriting(name);
+  const int second = platform::openExistingFileForWriting(name);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(platform::lockForWriting(first, 0));
+  EXPECT_FALSE(platform::lockForWriting(second, 0));
+  EXPECT_FALSE(platform::lockForWriting(second, 30));
+  EXPECT_TRUE(platform::closeFile(first));
+  EXPECT_TRUE(platform::lockForWriting(second, 0));
+  EXPECT_TRUE(platform::closeFile(second));
+  EXPECT_FALSE(platform::lockForWriting(-1, 0));
 }
 
 TEST(Platform, EnvironmentVariable) {
