@@ -308,9 +308,10 @@ void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {
     appendListing(line);
 }
 
-// Lines are many: one interface pointer, the run, the side record and seven
+// Lines are many: one interface pointer, the run, the side record and six
 // 4-byte fields.
-static_assert(sizeof(void *) != 8 || sizeof(LineBuffer) == 56);
+static_assert(sizeof(void *) != 8 || sizeof(LineBuffer) == 48);
+static_assert(kLineLengthLimit < (1 << 17) - 1, "a source length fits its field");
 
 LineBuffer *LineBuffer::create(SourceFile *file, int32_t depth, int32_t lineNumber) {
   return lineRegistry().create(file, depth, lineNumber);

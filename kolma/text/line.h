@@ -140,20 +140,23 @@ public:
   static LineBuffer *create(SourceFile *file, int32_t depth, int32_t lineNumber);
 
   LineBuffer(SourceFile *file, int32_t depth, int32_t lineNumber)
-      : lineNumber_(lineNumber), depth_(depth), file_(file != nullptr ? file->number() : 0) {}
+      : lineNumber_(lineNumber), depth_(clampField(depth, kMaxDepth)),
+        file_(file != nullptr ? file->number() : 0) {}
   LineBuffer(const LineBuffer &) = delete;
   LineBuffer &operator=(const LineBuffer &) = delete;
   ~LineBuffer() override;
 
   SourceFile *file() const { return sourceFileOf(file_); }
   // Expansion depth: 0 for lines read from a file, d + 1 for a line made by
-  // replacing a line of depth d.
-  int32_t depth() const { return depth_; }
+  // replacing a line of depth d (held at kMaxDepth, far beyond what the
+  // nesting limits let a run reach).
+  int32_t depth() const { return static_cast<int32_t>(depth_); }
   // The physical line number in the file (1-based); 0 for prologue lines.
   int32_t lineNumber() const override { return lineNumber_; }
-  // Characters of the code without newline, trailing blanks and end comment.
-  int32_t sourceLength() const { return sourceLength_; }
-  void setSourceLength(int32_t length) { sourceLength_ = length; }
+  // Characters of the code without newline, trailing blanks and end comment
+  // (held at kMaxSourceLength, above the line-length limit).
+  int32_t sourceLength() const { return static_cast<int32_t>(sourceLength_); }
+  void setSourceLength(int32_t length) { sourceLength_ = clampField(length, kMaxSourceLength); }
 
   // The ";" comment that ends the line (kept outside the token vector).
   const Token *endComment() const { return tokenOf(endComment_); }
@@ -283,8 +286,14 @@ private:
   const TokenId *tokens_ = nullptr;
   uint32_t size_ = 0;
   int32_t lineNumber_;
-  int32_t depth_;
-  int32_t sourceLength_ = 0;
+  // One word for both: lines are many.
+  static constexpr uint32_t kMaxDepth = (uint32_t{1} << 15) - 1;
+  static constexpr uint32_t kMaxSourceLength = (uint32_t{1} << 17) - 1;
+  static uint32_t clampField(int32_t value, uint32_t most) {
+    return value <= 0 ? 0 : std::min(static_cast<uint32_t>(value), most);
+  }
+  uint32_t depth_ : 15;
+  uint32_t sourceLength_ : 17 = 0;
   // Packed into one word: lines are many.
   uint32_t listed_ : 1 = 0;
   // The token run was made for this line alone (no clone shares it).

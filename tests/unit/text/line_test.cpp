@@ -77,6 +77,23 @@ TEST_F(LineTest, SourceLengthLeavesOutTrailingBlanksAndComment) {
   EXPECT_EQ(lines[2]->sourceLength(), 6); // the comment became a trailing blank
 }
 
+// Depth and source length share one word of the line: a value past its
+// field is held at the field's largest, never wrapped, and the largest
+// line the length limit lets through keeps its exact length.
+TEST_F(LineTest, DepthAndSourceLengthAreHeldAtTheirLargest) {
+  SourceFile *file = SourceFile::create("a.mac", 0);
+  LineBuffer *line = LineBuffer::create(file, 40000, 1);
+  EXPECT_EQ(line->depth(), 32767);
+  EXPECT_EQ(line->clone()->depth(), 32767);
+  EXPECT_EQ(LineBuffer::create(file, 32766, 1)->clone()->depth(), 32767);
+  line->setSourceLength(kLineLengthLimit);
+  EXPECT_EQ(line->sourceLength(), kLineLengthLimit);
+  line->setSourceLength(1 << 20);
+  EXPECT_EQ(line->sourceLength(), (1 << 17) - 1);
+  line->setSourceLength(-5);
+  EXPECT_EQ(line->sourceLength(), 0);
+}
+
 TEST_F(LineTest, FixedNumbersInheritedLengthAndUnterminatedLastLine) {
   TokenBuffer tokens(scanTokens("a\nb", 0));
   LineBuilder builder(tokens, file, 3);
