@@ -8,8 +8,14 @@ namespace kolma {
 
 namespace {
 
+// The keys are built by appending: GCC 12 at -O3 warns (-Wrestrict, a false
+// alarm) on a character literal + a temporary string once inlined.
 std::string identityKey(const platform::FileIdentity &id) {
-  return "#" + std::to_string(id.device) + ":" + std::to_string(id.inode);
+  std::string key = "#";
+  key += std::to_string(id.device);
+  key += ':';
+  key += std::to_string(id.inode);
+  return key;
 }
 
 std::string standardStreamKey(int stream) {
@@ -31,7 +37,9 @@ std::string fileKey(const std::string &name, FileRole role) {
     return standardStreamKey(platform::kStandardOutput);
   if (const std::optional<platform::FileIdentity> id = platform::fileIdentity(name))
     return identityKey(*id);
-  return "=" + platform::resolvedPath(platform::followLinks(name));
+  std::string key = "=";
+  key += platform::resolvedPath(platform::followLinks(name));
+  return key;
 }
 
 void FilesRead::addSourceFile(const std::string &name, const std::string &foundAs) {
