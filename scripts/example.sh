@@ -3,7 +3,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DKOLMA_BUILD_TESTS=OFF -DKOLMA_BUILD_BENCH=OFF >/dev/null
+# A new build folder is set up for kolma alone; an existing one keeps its
+# settings (after scripts/test.sh it still builds the tests and benchmarks).
+if [ -f "$root/build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$root/build" >/dev/null
+else
+  cmake -S "$root" -B "$root/build" -G Ninja -DKOLMA_BUILD_TESTS=OFF -DKOLMA_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$root/build" --parallel "$(nproc)" --target kolma
 out=$(mktemp -d)
 cp "$root/examples/blink.mac" "$out/"

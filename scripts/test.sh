@@ -6,7 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 dir="$root/build"
-flags=(-DKOLMA_BUILD_TESTS=ON)
+# Everything (an earlier scripts/example.sh leaves the folder set up without
+# the tests and benchmarks), without debug information: the same code,
+# compiled faster.
+flags=(-DKOLMA_BUILD_TESTS=ON -DKOLMA_BUILD_BENCH=ON -DKOLMA_DEBUG_INFO=OFF)
 if [ "${1:-}" = "--sanitize" ]; then
   dir="$root/build-asan"
   flags=(-DKOLMA_BUILD_TESTS=ON -DKOLMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKOLMA_BUILD_BENCH=OFF)

@@ -3,8 +3,12 @@
 # different folders that share one --disk_cache (the action keys a remote
 # cache uses too), then checks that
 #   - the second build runs no kolma action: every one is a cache hit;
-#   - the processed sources (-g) and list files (-l) of both builds are
-#     byte-identical.
+#   - the processed sources (-g) and list files (-l) are byte-identical when
+#     kolma really runs in both folders: a cache hit hands the second
+#     checkout the first one's files, so a third build of the second
+#     checkout, with its own output base and no shared cache, runs every
+#     kolma action again and its outputs are compared with the first's;
+#   - no output names a folder of this machine's work folder.
 # Usage: examples/bazel/cache_check.sh KOLMA [WORK_FOLDER]
 #   KOLMA        the kolma program to run (e.g. build/kolma/kolma)
 #   WORK_FOLDER  where the checkouts, the cache and Bazel's output bases go
@@ -13,7 +17,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kolma=$(realpath "$1")
-work=${2:-/tmp/kolma-bazel}
+work=$(realpath -m "${2:-/tmp/kolma-bazel}")
 targets=(//:uart //:timer //:boot)
 outputs=(uart.asm uart.med timer.asm timer.med boot.asm)
 
@@ -24,27 +28,32 @@ rm -rf "$work"
 mkdir -p "$work"
 # Bazel's own settings for the example: no network, nothing from the
 # machine's environment in the action keys.
-common=(--disk_cache="$work/cache" --incompatible_strict_action_env
-        --spawn_strategy=sandboxed,local --noshow_progress)
+common=(--incompatible_strict_action_env --spawn_strategy=sandboxed,local --noshow_progress)
 
-build() { # checkout folder, label
-  local checkout=$1
-  mkdir -p "$checkout"
-  cp -R "$here"/WORKSPACE "$here"/BUILD "$here"/kolma.bzl "$here"/firmware "$here"/tools "$checkout"/
-  cp "$kolma" "$checkout/tools/kolma"
+build() { # checkout folder, label, output root, Bazel options...
+  local checkout=$1 label=$2 root=$3
+  shift 3
+  if [ ! -d "$checkout" ]; then
+    mkdir -p "$checkout"
+    cp -R "$here"/WORKSPACE "$here"/BUILD "$here"/kolma.bzl "$here"/firmware "$here"/tools "$checkout"/
+    cp "$kolma" "$checkout/tools/kolma"
+  fi
   (cd "$checkout" &&
-    bazel --output_user_root="$work/bazel-root" --batch build "${common[@]}" \
-      --execution_log_json_file="$work/$2.log.json" "${targets[@]}" 2> "$work/$2.bazel.txt") || {
-    cat "$work/$2.bazel.txt" >&2
+    bazel --output_user_root="$root" --batch build "$@" \
+      --execution_log_json_file="$work/$label.log.json" "${targets[@]}" 2> "$work/$label.bazel.txt") || {
+    cat "$work/$label.bazel.txt" >&2
     exit 1
   }
 }
 
 start=$(date +%s)
-build "$work/one" first
+build "$work/one" first "$work/bazel-root" --disk_cache="$work/cache" "${common[@]}"
 middle=$(date +%s)
-build "$work/two" second
+build "$work/two" second "$work/bazel-root" --disk_cache="$work/cache" "${common[@]}"
 end=$(date +%s)
+# The second checkout's outputs are now the first's, from the cache. Built
+# again in its own output base without the cache, kolma runs in its folder.
+build "$work/two" third "$work/bazel-root-uncached" "${common[@]}"
 
 # Every kolma action of each build, and how many were cache hits.
 count() { # log, "all" or "hits"
@@ -65,13 +74,25 @@ print(len(hits) if sys.argv[2] == "hits" else len(spawns))
 PY
 }
 first_all=$(count "$work/first.log.json" all)
+first_hits=$(count "$work/first.log.json" hits)
 second_all=$(count "$work/second.log.json" all)
 second_hits=$(count "$work/second.log.json" hits)
-echo "first checkout:  $first_all kolma actions, $((middle - start)) s"
+third_all=$(count "$work/third.log.json" all)
+third_hits=$(count "$work/third.log.json" hits)
+echo "first checkout:  $first_all kolma actions, $first_hits from the cache, $((middle - start)) s"
 echo "second checkout: $second_all kolma actions, $second_hits from the cache, $((end - middle)) s"
+echo "second checkout without the cache: $third_all kolma actions, $third_hits from the cache"
 status=0
-if [ "$first_all" -ne 3 ] || [ "$second_all" -ne 3 ] || [ "$second_hits" -ne 3 ]; then
+if [ "$first_all" -ne 3 ] || [ "$first_hits" -ne 0 ]; then
+  echo "FAIL: the first build did not run its 3 kolma actions" >&2
+  status=1
+fi
+if [ "$second_all" -ne 3 ] || [ "$second_hits" -ne 3 ]; then
   echo "FAIL: the second build ran kolma actions" >&2
+  status=1
+fi
+if [ "$third_all" -ne 3 ] || [ "$third_hits" -ne 0 ]; then
+  echo "FAIL: the build without the cache did not run its 3 kolma actions" >&2
   status=1
 fi
 for name in "${outputs[@]}"; do
@@ -82,10 +103,10 @@ for name in "${outputs[@]}"; do
     status=1
   fi
 done
-for checkout in "$work"/one "$work"/two; do
-  if grep -q "$checkout" "$checkout"/bazel-bin/*.asm "$checkout"/bazel-bin/*.med; then
-    echo "FAIL: an output names its checkout's folder" >&2
-    status=1
-  fi
-done
+# The checkouts, the output bases and their sandboxes are all in $work.
+if grep -l "$work" "$work"/one/bazel-bin/*.asm "$work"/one/bazel-bin/*.med \
+  "$work"/two/bazel-bin/*.asm "$work"/two/bazel-bin/*.med >&2; then
+  echo "FAIL: these outputs name a folder of the build" >&2
+  status=1
+fi
 exit $status

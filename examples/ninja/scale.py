@@ -61,6 +61,20 @@ def generate(root, count):
     return readers
 
 
+def touch_newer(path, outputs):
+    """Touches path until its time is later than every output's. The file
+    system stamps times from a clock that moves in ticks of milliseconds, so
+    a file touched right after a build can get the time of the outputs just
+    written, and ninja would rightly take those as up to date."""
+    newest = max((os.stat(o).st_mtime_ns for o in outputs if os.path.exists(o)), default=0)
+    for _ in range(5000):
+        os.utime(path, None)
+        if os.stat(path).st_mtime_ns > newest:
+            return
+        time.sleep(0.001)
+    sys.exit(f"{path} is not newer than the outputs")
+
+
 def run_ninja(root, kolma, jobs):
     """Runs ninja (the rule finds kolma in $KOLMA, so the tree does not
     depend on where kolma was built); returns (seconds, outputs rebuilt)."""
@@ -80,7 +94,7 @@ def main():
     parser.add_argument("kolma")
     parser.add_argument("--sources", type=int, default=1000)
     parser.add_argument("--dir", default="/tmp/kolma-ninja-scale")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     args = parser.parse_args()
     kolma = os.path.abspath(args.kolma)
     root = args.dir
@@ -102,7 +116,7 @@ def main():
     failures = 0
     for label, touched, expected in steps:
         if touched:
-            os.utime(os.path.join(root, touched), None)
+            touch_newer(os.path.join(root, touched), [os.path.join(root, o) for o in everything])
         seconds, rebuilt = run_ninja(root, kolma, args.jobs)
         ok = rebuilt == expected
         failures += not ok

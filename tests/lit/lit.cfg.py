@@ -56,3 +56,8 @@ config.substitutions.append(("%buildroot", config.build_root))
 # above its output and exit status (see Inputs/cases.sh).
 config.substitutions.append(
     ("%cases", "sh " + os.path.join(config.test_source_root, "Inputs", "cases.sh")))
+# "%newer FILE OTHER...": touches FILE until it is newer than every OTHER (see
+# Inputs/newer.sh); a plain touch right after a build can give FILE the
+# outputs' own time.
+config.substitutions.append(
+    ("%newer", "sh " + os.path.join(config.test_source_root, "Inputs", "newer.sh")))
