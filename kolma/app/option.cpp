@@ -649,7 +649,9 @@ std::span<const OptionSpec> shortOptionTable() { return kShortOptions; }
 
 std::string helpText() {
   constexpr size_t kSyntaxColumn = 32;
-  std::string text = std::string(kUsageLine) + "\n\noptions:\n";
+  // Built by appending: GCC 12 warns (-Warray-bounds) on string + "x".
+  std::string text(kUsageLine);
+  text += "\n\noptions:\n";
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()}) {
     for (const OptionSpec &spec : table) {
       std::string line = "  " + std::string(spec.syntax);

@@ -285,7 +285,10 @@ void TokenScanner::unreadCharSlow(int c) {
   const size_t from = text_.size() - pendingSize_;
   for (size_t i = 0; i < pendingSize_; ++i)
     pending_[i] = text_[from + i];
-  text_.resize(from);
+  // One or two bytes: taken off one by one (resize() here draws a false
+  // -Wstringop-overflow from GCC 12 when the headers are precompiled).
+  for (size_t i = 0; i < pendingSize_; ++i)
+    text_.pop_back();
   lastCharSize_ = 0;
 }
 

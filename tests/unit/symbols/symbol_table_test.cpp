@@ -166,8 +166,11 @@ TEST_F(SymbolTableTest, EveryNameStaysFoundThroughAddsAndRemoves) {
   SymbolTable table;
   std::vector<Symbol *> symbols;
   std::vector<bool> in(kNames, false);
-  for (int i = 0; i < kNames; ++i)
-    symbols.push_back(makePreprocessObject("N" + std::to_string(i), {}));
+  for (int i = 0; i < kNames; ++i) {
+    std::string name = "N";
+    name += std::to_string(i);
+    symbols.push_back(makePreprocessObject(name, {}));
+  }
   uint32_t state = 12345;
   auto nextIndex = [&] {
     state = state * 1664525u + 1013904223u;
