@@ -113,7 +113,7 @@ namespace {
 // first with the macros active at the call.
 void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbol &function,
                           ArgumentList &arguments, TokenVector &replacement, ExpansionMode mode) {
-  const bool leftOut = function.gatherArguments(arguments);
+  const PreprocessFunctionSymbol::VariableArguments variable = function.gatherArguments(arguments);
   // Most arguments name no macro (registers, numbers): they stand for
   // themselves, and no expander is made for them.
   // (Looked up without the truncation warning, which the expansion gives.)
@@ -136,7 +136,7 @@ void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbo
     storage.push_back(std::move(expander.output()));
     expanded[index] = &storage.back();
   }
-  function.expandCArguments(replacement, arguments, expanded, leftOut);
+  function.expandCArguments(replacement, arguments, expanded, variable);
 }
 
 } // namespace
