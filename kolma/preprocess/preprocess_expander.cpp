@@ -57,7 +57,7 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
       continue;
     }
     if (mode_.condition && token->is(TokenKind::Identifier) && token->text() == "defined") {
-      output_.push_back(definedOperator());
+      output_.push_back(definedOperator(base, rescans));
       continue;
     }
     Symbol *symbol = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
@@ -88,15 +88,28 @@ bool PreprocessExpander::replacementOf(Symbol *symbol, TokenVector &replacement)
   return macroReplacement(*this, symbol, replacement, false, mode_);
 }
 
-const Token *PreprocessExpander::definedOperator() {
-  const Token *name = nextNonBlank();
+// The operand may lie after the replacement that produced "defined" (with
+// #define D defined, "D X" is "defined X", as GNU cpp reads it): a
+// replacement read to its end gives way to the input around it.
+const Token *PreprocessExpander::definedOperator(TokenStream &base,
+                                                 RescanStack<TokenBuffer> &rescans) {
+  const auto read = [&] {
+    const Token *token = nextNonBlank();
+    while (token == nullptr && !rescans.empty()) {
+      rescans.pop();
+      input_ = rescans.empty() ? &base : &rescans.top();
+      token = nextNonBlank();
+    }
+    return token;
+  };
+  const Token *name = read();
   const bool parenthesized = name != nullptr && name->is(TokenKind::LeftParen);
   if (parenthesized)
-    name = nextNonBlank();
+    name = read();
   if (name == nullptr || !name->is(TokenKind::Identifier))
     raiseError(MessageId::IllegalExpression);
   if (parenthesized) {
-    const Token *close = nextNonBlank();
+    const Token *close = read();
     if (close == nullptr || !close->is(TokenKind::RightParen))
       raiseError(MessageId::IllegalExpression);
   }
@@ -129,7 +142,11 @@ void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbo
         !function.expandsArgument(index))
       continue;
     TokenBuffer buffer{TokenVector(argument)};
-    PreprocessExpander expander(reader.symbols(), reader.activeMacros(), mode);
+    // In an #if, "defined" in an argument is read as the operator only when
+    // the substituted replacement is rescanned, as GNU cpp does: the names
+    // after it are expanded first.
+    PreprocessExpander expander(reader.symbols(), reader.activeMacros(),
+                                ExpansionMode{mode.cppDialect, false});
     expander.expand(buffer);
     if (storage.empty())
       storage.reserve(arguments.size()); // the pointers into it stay valid
