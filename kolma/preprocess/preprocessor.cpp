@@ -537,7 +537,7 @@ void Preprocessor::warningDirective() {
     return skipDirective();
   TokenVector tokens;
   collectRestOfLine(tokens);
-  trimBlanks(tokens);
+  trimBlankEnds(tokens);
   std::string text;
   for (const Token *token : tokens)
     text += token->text();
