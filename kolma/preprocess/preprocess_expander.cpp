@@ -4,8 +4,10 @@
 #include "preprocess/preprocess_expander.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
@@ -128,20 +130,31 @@ void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbo
                           ArgumentList &arguments, TokenVector &replacement, ExpansionMode mode) {
   const PreprocessFunctionSymbol::VariableArguments variable = function.gatherArguments(arguments);
   // Most arguments name no macro (registers, numbers): they stand for
-  // themselves, and no expander is made for them.
+  // themselves, and no expander is made for them. Most such names are
+  // refused without a lookup; directive names are no macros.
   // (Looked up without the truncation warning, which the expansion gives.)
   const auto namesMacro = [&reader](const Token *token) {
-    return token->is(TokenKind::Identifier) && reader.symbols().lookup(token, false) != nullptr;
+    if (!token->is(TokenKind::Identifier) || !reader.symbols().mayHoldNonReserved(token->text()))
+      return false;
+    const Symbol *symbol = reader.symbols().lookup(token, false);
+    return symbol != nullptr && !symbol->is(SymbolKind::Reserved);
   };
   ArgumentList storage;
-  std::vector<const TokenVector *> expanded(arguments.size());
+  // Most macros have few parameters: their list of arguments to substitute
+  // needs no memory of its own.
+  std::array<const TokenVector *, 8> few{};
+  std::vector<const TokenVector *> many;
+  if (arguments.size() > few.size())
+    many.resize(arguments.size());
+  const std::span<const TokenVector *> expanded =
+      many.empty() ? std::span(few.data(), arguments.size()) : std::span(many);
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const TokenVector &argument = arguments[index];
     expanded[index] = &argument;
     if (std::none_of(argument.begin(), argument.end(), namesMacro) ||
         !function.expandsArgument(index))
       continue;
-    TokenBuffer buffer{TokenVector(argument)};
+    TokenSpanReader buffer(argument);
     // In an #if, "defined" in an argument is read as the operator only when
     // the substituted replacement is rescanned, as GNU cpp does: the names
     // after it are expanded first.

@@ -151,7 +151,12 @@ PreprocessFunctionSymbol::PreprocessFunctionSymbol(std::string name, TokenVector
     : PreprocessMacro(std::move(name), SymbolKind::FunctionMacro, std::move(replacement)),
       parameterCount_(parameterCount), variadic_(variadic),
       optional_(variadic && std::any_of(this->replacement().begin(), this->replacement().end(),
-                                        isOptionalName)) {}
+                                        isOptionalName)),
+      operators_(optional_ || std::any_of(this->replacement().begin(), this->replacement().end(),
+                                          [](const Token *token) {
+                                            return token->is(TokenKind::Hash) ||
+                                                   token->is(TokenKind::DoubleHash);
+                                          })) {}
 PreprocessFunctionSymbol::~PreprocessFunctionSymbol() = default;
 SourcePositionSymbol::~SourcePositionSymbol() = default;
 
@@ -341,35 +346,59 @@ PreprocessFunctionSymbol::gatherArguments(ArgumentList &arguments) const {
 }
 
 bool PreprocessFunctionSymbol::expandsArgument(std::size_t index) const {
-  // Whether __VA_OPT__ stands for its tokens depends on the variable
-  // arguments expanded.
-  if (optional_ && index + 1 == static_cast<std::size_t>(parameterCount_))
-    return true;
-  const TokenVector &list = replacement();
-  const Token *before = nullptr; // the last non-blank token before `at`
-  for (std::size_t at = 0; at < list.size(); ++at) {
-    const Token *token = list[at];
-    if (token->is(TokenKind::Blank))
-      continue;
-    const Symbol *parameter = parameterNamed(parameters_, token);
-    if (parameter != nullptr && static_cast<std::size_t>(parameter->parameterIndex()) == index) {
-      const std::size_t after = skipBlanksFrom(list, at + 1);
-      const bool operand = (before != nullptr &&
-                            (before->is(TokenKind::Hash) || before->is(TokenKind::DoubleHash))) ||
-                           (after < list.size() && list[after]->is(TokenKind::DoubleHash));
-      if (!operand)
-        return true;
+  // Found once, at the first call: the parameters stay as defined.
+  if (expandedParameters_.empty()) {
+    expandedParameters_.assign(static_cast<std::size_t>(parameterCount_) + 1, false);
+    // Whether __VA_OPT__ stands for its tokens depends on the variable
+    // arguments expanded.
+    if (optional_)
+      expandedParameters_[static_cast<std::size_t>(parameterCount_) - 1] = true;
+    const TokenVector &list = replacement();
+    const Token *before = nullptr; // the last non-blank token before `at`
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      const Token *token = list[at];
+      if (token->is(TokenKind::Blank))
+        continue;
+      if (const Symbol *parameter = parameterNamed(parameters_, token)) {
+        const std::size_t after = skipBlanksFrom(list, at + 1);
+        const bool operand = (before != nullptr &&
+                              (before->is(TokenKind::Hash) || before->is(TokenKind::DoubleHash))) ||
+                             (after < list.size() && list[after]->is(TokenKind::DoubleHash));
+        if (!operand)
+          expandedParameters_[static_cast<std::size_t>(parameter->parameterIndex())] = true;
+      }
+      before = token;
     }
-    before = token;
   }
-  return false;
+  return index < expandedParameters_.size() && expandedParameters_[index];
 }
 
 void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const ArgumentList &arguments,
-                                                const std::vector<const TokenVector *> &expanded,
+                                                std::span<const TokenVector *const> expanded,
                                                 VariableArguments variableArguments) const {
   const TokenVector &list = replacement();
   const std::size_t start = result.size();
+  // Room for the substitution, growing the result geometrically (it may be
+  // the output of a long line, written call after call).
+  std::size_t argumentTokens = 0;
+  for (std::size_t index = 0; index < arguments.size(); ++index)
+    argumentTokens += std::max(arguments[index].size(), expanded[index]->size());
+  const std::size_t needed = start + list.size() + argumentTokens + 1;
+  if (needed > result.capacity())
+    result.reserve(std::max(needed, 2 * result.capacity()));
+  // Most replacements hold no '#', '##' or __VA_OPT__: each parameter stands
+  // for its argument expanded.
+  if (!operators_) {
+    for (const Token *token : list) {
+      if (const Symbol *parameter = parameterNamed(parameters_, token)) {
+        const TokenVector &argument = *expanded[parameter->parameterIndex()];
+        result.insert(result.end(), argument.begin(), argument.end());
+      } else {
+        result.push_back(token);
+      }
+    }
+    return;
+  }
   const auto isEmpty = [](const TokenVector &argument) {
     return firstNonBlank(argument) == nullptr;
   };
@@ -634,6 +663,8 @@ const Token *stringize(const TokenVector &argument) {
 }
 
 void trimBlankEnds(TokenVector &tokens) {
+  if (tokens.empty() || (!isBlankOrComment(tokens.front()) && !isBlankOrComment(tokens.back())))
+    return;
   const auto last = std::find_if_not(tokens.rbegin(), tokens.rend(), isBlankOrComment);
   tokens.erase(last.base(), tokens.end());
   tokens.erase(tokens.begin(), std::find_if_not(tokens.begin(), tokens.end(), isBlankOrComment));

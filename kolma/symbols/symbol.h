@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -326,7 +327,7 @@ public:
   // without '#' or '##' next to it (only then is it expanded beforehand).
   bool expandsArgument(std::size_t index) const;
   void expandCArguments(TokenVector &result, const ArgumentList &arguments,
-                        const std::vector<const TokenVector *> &expanded,
+                        std::span<const TokenVector *const> expanded,
                         VariableArguments variableArguments) const;
   bool isVariadic() const { return variadic_; }
 
@@ -337,7 +338,10 @@ private:
   SymbolTable parameters_;
   int32_t parameterCount_;
   bool variadic_;
-  bool optional_; // a variadic macro whose replacement holds __VA_OPT__
+  bool optional_;  // a variadic macro whose replacement holds __VA_OPT__
+  bool operators_; // the replacement holds '#', '##' or __VA_OPT__
+  // Per parameter, whether expandsArgument(); found at the first call.
+  mutable std::vector<bool> expandedParameters_;
 };
 
 // Factories. Each applies the identifier length rule to the name (all but
