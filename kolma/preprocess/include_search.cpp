@@ -204,9 +204,9 @@ void Preprocessor::includeFile(const std::string &name, bool quoted, bool next) 
     raiseInternal(kModule, 1);
   // #include_next goes on after the directory of the including file; the
   // direct self-inclusion check would refuse its usual case, a header of
-  // the same name.
+  // the same name. In the main file it is an #include, as in GNU cpp.
   int32_t firstDirectory = kNotSearched;
-  if (next && includedFiles_ != nullptr) {
+  if (next && includedFiles_ != nullptr && including->level() > 0) {
     const auto found = includedFiles_->foundIn.find(including);
     firstDirectory = found == includedFiles_->foundIn.end() ? 0 : found->second + 1;
   } else if (name == including->name()) {

@@ -4,8 +4,10 @@
 #include "preprocess/preprocess_expander.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "preprocess/preprocessor.h"
 #include "symbols/symbol.h"
@@ -57,7 +59,7 @@ void PreprocessExpander::run(TokenStream &base, RescanStack<TokenBuffer> &rescan
       continue;
     }
     if (mode_.condition && token->is(TokenKind::Identifier) && token->text() == "defined") {
-      output_.push_back(definedOperator());
+      output_.push_back(definedOperator(base, rescans));
       continue;
     }
     Symbol *symbol = token->is(TokenKind::Identifier) ? lookupMacro(token) : nullptr;
@@ -88,15 +90,28 @@ bool PreprocessExpander::replacementOf(Symbol *symbol, TokenVector &replacement)
   return macroReplacement(*this, symbol, replacement, false, mode_);
 }
 
-const Token *PreprocessExpander::definedOperator() {
-  const Token *name = nextNonBlank();
+// The operand may lie after the replacement that produced "defined" (with
+// #define D defined, "D X" is "defined X", as GNU cpp reads it): a
+// replacement read to its end gives way to the input around it.
+const Token *PreprocessExpander::definedOperator(TokenStream &base,
+                                                 RescanStack<TokenBuffer> &rescans) {
+  const auto read = [&] {
+    const Token *token = nextNonBlank();
+    while (token == nullptr && !rescans.empty()) {
+      rescans.pop();
+      input_ = rescans.empty() ? &base : &rescans.top();
+      token = nextNonBlank();
+    }
+    return token;
+  };
+  const Token *name = read();
   const bool parenthesized = name != nullptr && name->is(TokenKind::LeftParen);
   if (parenthesized)
-    name = nextNonBlank();
+    name = read();
   if (name == nullptr || !name->is(TokenKind::Identifier))
     raiseError(MessageId::IllegalExpression);
   if (parenthesized) {
-    const Token *close = nextNonBlank();
+    const Token *close = read();
     if (close == nullptr || !close->is(TokenKind::RightParen))
       raiseError(MessageId::IllegalExpression);
   }
@@ -113,30 +128,45 @@ namespace {
 // first with the macros active at the call.
 void substituteCArguments(KolmaParsingFramework &reader, PreprocessFunctionSymbol &function,
                           ArgumentList &arguments, TokenVector &replacement, ExpansionMode mode) {
-  const bool leftOut = function.gatherArguments(arguments);
+  const PreprocessFunctionSymbol::VariableArguments variable = function.gatherArguments(arguments);
   // Most arguments name no macro (registers, numbers): they stand for
-  // themselves, and no expander is made for them.
+  // themselves, and no expander is made for them. Most such names are
+  // refused without a lookup; directive names are no macros.
   // (Looked up without the truncation warning, which the expansion gives.)
   const auto namesMacro = [&reader](const Token *token) {
-    return token->is(TokenKind::Identifier) && reader.symbols().lookup(token, false) != nullptr;
+    if (!token->is(TokenKind::Identifier) || !reader.symbols().mayHoldNonReserved(token->text()))
+      return false;
+    const Symbol *symbol = reader.symbols().lookup(token, false);
+    return symbol != nullptr && !symbol->is(SymbolKind::Reserved);
   };
   ArgumentList storage;
-  std::vector<const TokenVector *> expanded(arguments.size());
+  // Most macros have few parameters: their list of arguments to substitute
+  // needs no memory of its own.
+  std::array<const TokenVector *, 8> few{};
+  std::vector<const TokenVector *> many;
+  if (arguments.size() > few.size())
+    many.resize(arguments.size());
+  const std::span<const TokenVector *> expanded =
+      many.empty() ? std::span(few.data(), arguments.size()) : std::span(many);
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const TokenVector &argument = arguments[index];
     expanded[index] = &argument;
     if (std::none_of(argument.begin(), argument.end(), namesMacro) ||
         !function.expandsArgument(index))
       continue;
-    TokenBuffer buffer{TokenVector(argument)};
-    PreprocessExpander expander(reader.symbols(), reader.activeMacros(), mode);
+    TokenSpanReader buffer(argument);
+    // In an #if, "defined" in an argument is read as the operator only when
+    // the substituted replacement is rescanned, as GNU cpp does: the names
+    // after it are expanded first.
+    PreprocessExpander expander(reader.symbols(), reader.activeMacros(),
+                                ExpansionMode{mode.cppDialect, false});
     expander.expand(buffer);
     if (storage.empty())
       storage.reserve(arguments.size()); // the pointers into it stay valid
     storage.push_back(std::move(expander.output()));
     expanded[index] = &storage.back();
   }
-  function.expandCArguments(replacement, arguments, expanded, leftOut);
+  function.expandCArguments(replacement, arguments, expanded, variable);
 }
 
 } // namespace

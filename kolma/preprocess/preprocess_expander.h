@@ -30,7 +30,9 @@
 // F(F(1)) gives 1, as in C. In an #if condition the expander also evaluates
 // "defined NAME" and "defined ( NAME )" as it reads them, before the name
 // could be expanded; a "defined" that a macro's replacement produces is
-// evaluated the same way.
+// evaluated the same way (its operand may follow the replacement), and one
+// in an argument when the substituted replacement is rescanned, as GNU cpp
+// does.
 //
 // Rescanning is iterative, so that a long chain of macros cannot exhaust the
 // call stack: the replacements being rescanned form a stack, the innermost
@@ -70,7 +72,7 @@ private:
   // function-like name without arguments, a kind that is not a '#' macro).
   bool replacementOf(Symbol *symbol, TokenVector &replacement);
   // The value token of the "defined" operator whose name was just read.
-  const Token *definedOperator();
+  const Token *definedOperator(TokenStream &base, RescanStack<TokenBuffer> &rescans);
 
   ExpansionMode mode_;
 };

@@ -531,7 +531,7 @@ void Preprocessor::warningDirective() {
     return skipDirective();
   TokenVector tokens;
   collectRestOfLine(tokens);
-  trimOneBlank(tokens);
+  trimBlanksAndComments(tokens);
   reportMessage(makeWarning(MessageId::WarningDirective, textOfTokens(tokens)));
   skipLine();
   blankCurrentLine();

@@ -70,6 +70,26 @@ std::size_t skipBlanksFrom(const TokenVector &tokens, std::size_t index) {
   return index;
 }
 
+bool isBlankOrComment(const Token *token) {
+  return token->is(TokenKind::Blank) || token->is(TokenKind::Comment);
+}
+
+bool isOptionalName(const Token *token) {
+  return token->is(TokenKind::Identifier) && token->text() == "__VA_OPT__";
+}
+
+// The index of the ')' that closes the '(' at `open`, or tokens.size().
+std::size_t closingParenthesis(const TokenVector &tokens, std::size_t open) {
+  int32_t depth = 0;
+  for (std::size_t index = open; index < tokens.size(); ++index) {
+    if (tokens[index]->is(TokenKind::LeftParen))
+      ++depth;
+    else if (tokens[index]->is(TokenKind::RightParen) && --depth == 0)
+      return index;
+  }
+  return tokens.size();
+}
+
 bool isPastable(const Token *token) {
   return token->is(TokenKind::Identifier) || token->is(TokenKind::Number);
 }
@@ -126,6 +146,17 @@ FunctionTypeSymbol::~FunctionTypeSymbol() = default;
 PreprocessMacro::~PreprocessMacro() = default;
 PreprocessObjectSymbol::~PreprocessObjectSymbol() = default;
 PredefinedObjectSymbol::~PredefinedObjectSymbol() = default;
+PreprocessFunctionSymbol::PreprocessFunctionSymbol(std::string name, TokenVector replacement,
+                                                   int32_t parameterCount, bool variadic)
+    : PreprocessMacro(std::move(name), SymbolKind::FunctionMacro, std::move(replacement)),
+      parameterCount_(parameterCount), variadic_(variadic),
+      optional_(variadic && std::any_of(this->replacement().begin(), this->replacement().end(),
+                                        isOptionalName)),
+      operators_(optional_ || std::any_of(this->replacement().begin(), this->replacement().end(),
+                                          [](const Token *token) {
+                                            return token->is(TokenKind::Hash) ||
+                                                   token->is(TokenKind::DoubleHash);
+                                          })) {}
 PreprocessFunctionSymbol::~PreprocessFunctionSymbol() = default;
 SourcePositionSymbol::~SourcePositionSymbol() = default;
 
@@ -279,9 +310,14 @@ bool PreprocessFunctionSymbol::equals(const Symbol &other) const {
          parameters_.equals(function->parameters_) && replacement() == function->replacement();
 }
 
-bool PreprocessFunctionSymbol::gatherArguments(ArgumentList &arguments) const {
+PreprocessFunctionSymbol::VariableArguments
+PreprocessFunctionSymbol::gatherArguments(ArgumentList &arguments) const {
   const auto count = static_cast<std::size_t>(parameterCount_);
   bool leftOut = false;
+  // "( )" is "()": blanks alone are no argument.
+  if (arguments.size() == 1 &&
+      std::all_of(arguments.front().begin(), arguments.front().end(), isBlankOrComment))
+    arguments.clear();
   // "()" is one empty argument in C, not none; for a macro of variable
   // arguments only, it leaves them out.
   if (arguments.empty() && count > 0) {
@@ -302,44 +338,105 @@ bool PreprocessFunctionSymbol::gatherArguments(ArgumentList &arguments) const {
   }
   if (arguments.size() != count)
     raiseError(MessageId::DefineArgumentCount, getName());
-  return leftOut;
+  const bool spaced =
+      variadic_ && !arguments.back().empty() && isBlankOrComment(arguments.back().front());
+  for (TokenVector &argument : arguments)
+    trimBlanksAndComments(argument);
+  return {leftOut, spaced};
 }
 
 bool PreprocessFunctionSymbol::expandsArgument(std::size_t index) const {
-  const TokenVector &list = replacement();
-  const Token *before = nullptr; // the last non-blank token before `at`
-  for (std::size_t at = 0; at < list.size(); ++at) {
-    const Token *token = list[at];
-    if (token->is(TokenKind::Blank))
-      continue;
-    const Symbol *parameter = parameterNamed(parameters_, token);
-    if (parameter != nullptr && static_cast<std::size_t>(parameter->parameterIndex()) == index) {
-      const std::size_t after = skipBlanksFrom(list, at + 1);
-      const bool operand = (before != nullptr &&
-                            (before->is(TokenKind::Hash) || before->is(TokenKind::DoubleHash))) ||
-                           (after < list.size() && list[after]->is(TokenKind::DoubleHash));
-      if (!operand)
-        return true;
+  // Found once, at the first call: the parameters stay as defined.
+  if (expandedParameters_.empty()) {
+    expandedParameters_.assign(static_cast<std::size_t>(parameterCount_) + 1, false);
+    // Whether __VA_OPT__ stands for its tokens depends on the variable
+    // arguments expanded.
+    if (optional_)
+      expandedParameters_[static_cast<std::size_t>(parameterCount_) - 1] = true;
+    const TokenVector &list = replacement();
+    const Token *before = nullptr; // the last non-blank token before `at`
+    for (std::size_t at = 0; at < list.size(); ++at) {
+      const Token *token = list[at];
+      if (token->is(TokenKind::Blank))
+        continue;
+      if (const Symbol *parameter = parameterNamed(parameters_, token)) {
+        const std::size_t after = skipBlanksFrom(list, at + 1);
+        const bool operand = (before != nullptr &&
+                              (before->is(TokenKind::Hash) || before->is(TokenKind::DoubleHash))) ||
+                             (after < list.size() && list[after]->is(TokenKind::DoubleHash));
+        if (!operand)
+          expandedParameters_[static_cast<std::size_t>(parameter->parameterIndex())] = true;
+      }
+      before = token;
     }
-    before = token;
   }
-  return false;
+  return index < expandedParameters_.size() && expandedParameters_[index];
 }
 
 void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const ArgumentList &arguments,
-                                                const std::vector<const TokenVector *> &expanded,
-                                                bool variableArgumentsLeftOut) const {
+                                                std::span<const TokenVector *const> expanded,
+                                                VariableArguments variableArguments) const {
   const TokenVector &list = replacement();
   const std::size_t start = result.size();
+  // Room for the substitution, growing the result geometrically (it may be
+  // the output of a long line, written call after call).
+  std::size_t argumentTokens = 0;
+  for (std::size_t index = 0; index < arguments.size(); ++index)
+    argumentTokens += std::max(arguments[index].size(), expanded[index]->size());
+  const std::size_t needed = start + list.size() + argumentTokens + 1;
+  if (needed > result.capacity())
+    result.reserve(std::max(needed, 2 * result.capacity()));
+  // Most replacements hold no '#', '##' or __VA_OPT__: each parameter stands
+  // for its argument expanded.
+  if (!operators_) {
+    for (const Token *token : list) {
+      if (const Symbol *parameter = parameterNamed(parameters_, token)) {
+        const TokenVector &argument = *expanded[parameter->parameterIndex()];
+        result.insert(result.end(), argument.begin(), argument.end());
+      } else {
+        result.push_back(token);
+      }
+    }
+    return;
+  }
   const auto isEmpty = [](const TokenVector &argument) {
     return firstNonBlank(argument) == nullptr;
   };
+  // __VA_OPT__ ( ... ): where it stands for nothing, the index of its ')'.
+  const bool optionalPresent = optional_ && !isEmpty(*expanded.back());
+  const auto leftOutGroup = [&](std::size_t at) -> std::size_t {
+    if (!optional_ || optionalPresent || at >= list.size() || !isOptionalName(list[at]))
+      return 0;
+    const std::size_t open = skipBlanksFrom(list, at + 1);
+    if (open >= list.size() || !list[open]->is(TokenKind::LeftParen))
+      return 0;
+    return closingParenthesis(list, open);
+  };
+  std::size_t keptGroupEnd = list.size(); // the ')' of the __VA_OPT__ whose tokens stay
   bool pastes = false;
   bool leftEmpty = false; // the operand written last was an empty argument
   bool rawNext = false;   // the next operand is the right side of '##'
   for (std::size_t index = 0; index < list.size(); ++index) {
     const Token *token = list[index];
     const Symbol *parameter = parameterNamed(parameters_, token);
+    if (index == keptGroupEnd) {
+      keptGroupEnd = list.size();
+      continue;
+    }
+    if (optional_ && isOptionalName(token)) {
+      if (const std::size_t end = leftOutGroup(index)) {
+        index = end;
+        leftEmpty = true;
+        rawNext = false;
+        continue;
+      }
+      const std::size_t open = skipBlanksFrom(list, index + 1);
+      if (open < list.size() && list[open]->is(TokenKind::LeftParen)) {
+        keptGroupEnd = closingParenthesis(list, open);
+        index = open;
+        continue;
+      }
+    }
     if (token->is(TokenKind::Hash)) {
       const std::size_t operand = skipBlanksFrom(list, index + 1);
       if (const Symbol *named =
@@ -355,14 +452,33 @@ void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const Argum
       const std::size_t right = skipBlanksFrom(list, index + 1);
       const Symbol *named =
           right < list.size() ? parameterNamed(parameters_, list[right]) : nullptr;
+      if (const std::size_t end = leftOutGroup(right)) {
+        index = end; // nothing to paste on the right, as below
+        continue;
+      }
+      const bool rightVariable =
+          named != nullptr && variadic_ && named->parameterIndex() == parameterCount_ - 1;
+      const bool afterComma = result.size() > start && result.back()->is(TokenKind::Comma);
       if (named != nullptr && isEmpty(arguments[named->parameterIndex()])) {
         // Nothing to paste on the right: the left operand stays as it is.
-        // Variable arguments left out take the comma before them along.
-        const bool variableArguments = variadic_ && named->parameterIndex() == parameterCount_ - 1;
-        if (variableArguments && variableArgumentsLeftOut && result.size() > start &&
-            result.back()->is(TokenKind::Comma))
+        // Variable arguments left out take the comma before them along,
+        // and the blanks before it.
+        if (rightVariable && variableArguments.leftOut && afterComma) {
           result.pop_back();
+          while (result.size() > start && result.back()->is(TokenKind::Blank))
+            result.pop_back();
+        }
         index = right;
+        continue;
+      }
+      if (rightVariable && afterComma) {
+        // The comma of ", ## __VA_ARGS__" is no operand: the variable
+        // arguments follow it as they were written in the call.
+        if (variableArguments.spaced)
+          result.push_back(intern(" ", TokenKind::Blank));
+        leftEmpty = false;
+        rawNext = true;
+        index = right - 1;
         continue;
       }
       // With nothing on the left the right operand stands alone; otherwise

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -286,9 +287,7 @@ private:
 class PreprocessFunctionSymbol : public PreprocessMacro {
 public:
   PreprocessFunctionSymbol(std::string name, TokenVector replacement, int32_t parameterCount,
-                           bool variadic = false)
-      : PreprocessMacro(std::move(name), SymbolKind::FunctionMacro, std::move(replacement)),
-        parameterCount_(parameterCount), variadic_(variadic) {}
+                           bool variadic = false);
   ~PreprocessFunctionSymbol() override;
   // Error 292 (with the name) when the argument count differs from the
   // parameter count. Arguments are substituted as collected (the caller's
@@ -298,24 +297,38 @@ public:
   bool equals(const Symbol &other) const override;
 
   // The C dialect's call, in two steps. gatherArguments() makes the
-  // collected arguments one per parameter: "()" is one empty argument, the
-  // variable arguments of a variadic macro (its last parameter) are joined
-  // with their commas into one, and they may be left out; any other count is
-  // Error 292. expandCArguments() then substitutes as C does: a parameter
-  // next to neither '#' nor '##' takes its argument from `expanded` (the
-  // arguments macro-expanded beforehand, one per parameter); '#' makes a
-  // string of the argument with its blanks trimmed and each run of blanks
-  // one space; an empty argument next to '##' vanishes with the operator,
-  // and so does the comma of ", ## __VA_ARGS__" when the variable arguments
-  // are left out (not when they are given empty: F(a,) keeps it, as GNU C).
-  // gatherArguments() tells whether they were left out.
-  bool gatherArguments(ArgumentList &arguments) const;
+  // collected arguments one per parameter: "()" and "( )" are one empty
+  // argument, the variable arguments of a variadic macro (its last
+  // parameter) are joined with their commas into one, and they may be left
+  // out; any other count is Error 292. An argument is a sequence of tokens:
+  // the blanks at its two ends are dropped (those of the replacement around
+  // the parameter stay), so that with #define P(a) (a) the call P( 1) is
+  // (1), also when it is made a string later, and #define E(a) .a makes
+  // E( word) .word, as in C.
+  // expandCArguments() then substitutes as C does: a parameter next to
+  // neither '#' nor '##' takes its argument from `expanded` (the arguments
+  // macro-expanded beforehand, one per parameter); '#' makes a string of the
+  // argument with each run of blanks inside one space; an empty argument
+  // next to '##' vanishes with the operator, and so does the comma of
+  // ", ## __VA_ARGS__" when the variable arguments are left out (not when
+  // they are given empty: F(a,) keeps it, as GNU C).
+  // "__VA_OPT__ ( tokens )" in a variadic macro stands for the tokens when
+  // the variable arguments, expanded, hold a token, and for nothing
+  // otherwise (an operand of '##' that vanishes, like an empty argument).
+  // gatherArguments() tells whether the variable arguments were left out,
+  // and whether a blank stood before them in the call (in ", ## __VA_ARGS__"
+  // the comma is not pasted and they follow it as written, as in GNU C).
+  struct VariableArguments {
+    bool leftOut = false;
+    bool spaced = false;
+  };
+  VariableArguments gatherArguments(ArgumentList &arguments) const;
   // Whether the argument of parameter `index` is substituted somewhere
   // without '#' or '##' next to it (only then is it expanded beforehand).
   bool expandsArgument(std::size_t index) const;
   void expandCArguments(TokenVector &result, const ArgumentList &arguments,
-                        const std::vector<const TokenVector *> &expanded,
-                        bool variableArgumentsLeftOut) const;
+                        std::span<const TokenVector *const> expanded,
+                        VariableArguments variableArguments) const;
   bool isVariadic() const { return variadic_; }
 
   SymbolTable &parameters() { return parameters_; }
@@ -325,6 +338,10 @@ private:
   SymbolTable parameters_;
   int32_t parameterCount_;
   bool variadic_;
+  bool optional_;  // a variadic macro whose replacement holds __VA_OPT__
+  bool operators_; // the replacement holds '#', '##' or __VA_OPT__
+  // Per parameter, whether expandsArgument(); found at the first call.
+  mutable std::vector<bool> expandedParameters_;
 };
 
 // Factories. Each applies the identifier length rule to the name (all but

@@ -284,6 +284,15 @@ void trimOneBlank(TokenVector &tokens) {
     tokens.erase(tokens.begin());
 }
 
+void trimBlanksAndComments(TokenVector &tokens) {
+  const auto blankOrComment = [](const Token *token) {
+    return token->is(TokenKind::Blank) || token->is(TokenKind::Comment);
+  };
+  const auto last = std::find_if_not(tokens.rbegin(), tokens.rend(), blankOrComment);
+  tokens.erase(last.base(), tokens.end());
+  tokens.erase(tokens.begin(), std::find_if_not(tokens.begin(), tokens.end(), blankOrComment));
+}
+
 void trimAllBlanks(TokenVector &tokens) {
   while (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
     tokens.pop_back();

@@ -155,5 +155,7 @@ std::string textOfTokens(const TokenVector &tokens);
 void trimOneBlank(TokenVector &tokens);
 // Drops every blank token at either end (an expansion may leave several).
 void trimAllBlanks(TokenVector &tokens);
+// Drops every blank and comment token at both ends.
+void trimBlanksAndComments(TokenVector &tokens);
 
 } // namespace kolma

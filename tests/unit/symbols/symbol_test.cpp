@@ -357,7 +357,7 @@ TEST_F(SymbolTest, CDialectSubstitution) {
     ArgumentList arguments;
     for (const std::string &argument : c.arguments)
       arguments.push_back(tokensOf(argument));
-    const bool leftOut = macro->gatherArguments(arguments);
+    const PreprocessFunctionSymbol::VariableArguments variable = macro->gatherArguments(arguments);
     ArgumentList marked;
     for (const TokenVector &argument : arguments) {
       marked.push_back(argument);
@@ -368,7 +368,7 @@ TEST_F(SymbolTest, CDialectSubstitution) {
     for (const TokenVector &argument : marked)
       expanded.push_back(&argument);
     TokenVector result;
-    macro->expandCArguments(result, arguments, expanded, leftOut);
+    macro->expandCArguments(result, arguments, expanded, variable);
     std::string text;
     for (const Token *token : result)
       if (!token->is(TokenKind::Blank))
@@ -384,6 +384,70 @@ TEST_F(SymbolTest, CDialectSubstitution) {
   ArgumentList many{tokensOf("1"), tokensOf("2")};
   expectRaises(
       MessageId::DefineArgumentCount, [&] { fixed->gatherArguments(many); }, "H");
+}
+
+// The C dialect's arguments are token sequences (the blanks at their ends
+// dropped, "( )" the same as "()"), and __VA_OPT__ stands for its tokens only
+// when the variable arguments, expanded, hold one. Here the arguments are
+// their own expansion and the blanks are compared.
+TEST_F(SymbolTest, CDialectArgumentEndsAndOptionalTokens) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> parameters;
+    const char *replacement;
+    std::vector<std::string> arguments;
+    const char *expected;
+  };
+  const std::string va = "__VA_ARGS__";
+  const Case cases[] = {
+      {"blanks at the ends dropped", {"a"}, "(a)", {"  x  y "}, "(x  y)"},
+      {"blanks of the replacement kept", {"a"}, "( a )", {" x"}, "( x )"},
+      {"string of a trimmed argument", {"a"}, "#a", {"  x   y  "}, "\"x y\""},
+      {"variable arguments joined, then trimmed",
+       {va},
+       "f(__VA_ARGS__)",
+       {" 1", "  2 "},
+       "f(1,  2)"},
+      {"blanks alone are ()", {va}, "f(0, ## __VA_ARGS__)", {"  "}, "f(0)"},
+      {"elided comma takes its blanks", {"a", va}, "f(a , ## __VA_ARGS__)", {"1"}, "f(1)"},
+      {"comma, then the arguments as written",
+       {"a", va},
+       "f(a,##__VA_ARGS__)",
+       {"1", " 2"},
+       "f(1, 2)"},
+      {"comma, no blank written", {"a", va}, "f(a,##__VA_ARGS__)", {"1", "2"}, "f(1,2)"},
+      {"__VA_OPT__ with arguments",
+       {"a", va},
+       "o(a __VA_OPT__(,) __VA_ARGS__)",
+       {"x", "y"},
+       "o(x , y)"},
+      {"__VA_OPT__ left out", {"a", va}, "o(a __VA_OPT__(,) __VA_ARGS__)", {"x"}, "o(x  )"},
+      {"__VA_OPT__ given empty", {"a", va}, "o(a __VA_OPT__(,) __VA_ARGS__)", {"x", ""}, "o(x  )"},
+      {"__VA_OPT__ nested parentheses", {va}, "[__VA_OPT__((__VA_ARGS__))]", {"1", "2"}, "[(1,2)]"},
+      {"__VA_OPT__ pasted on the right", {"a", va}, "[a ## __VA_OPT__(b) c]", {"q", "1"}, "[qb c]"},
+      {"__VA_OPT__ empty on the right of ##", {"a", va}, "[a ## __VA_OPT__(b) c]", {"q"}, "[q c]"},
+      {"__VA_OPT__ pasted on the left", {"a", va}, "[__VA_OPT__(b) ## a c]", {"q", "1"}, "[bq c]"},
+      {"__VA_OPT__ empty on the left of ##", {"a", va}, "[__VA_OPT__(b) ## a c]", {"q"}, "[q c]"},
+  };
+  for (const Case &c : cases) {
+    PreprocessFunctionSymbol *macro = makePreprocessFunction(
+        "F", c.parameters, tokensOf(c.replacement), c.parameters.back() == va);
+    ArgumentList arguments;
+    for (const std::string &argument : c.arguments)
+      arguments.push_back(tokensOf(argument));
+    const PreprocessFunctionSymbol::VariableArguments variable = macro->gatherArguments(arguments);
+    std::vector<const TokenVector *> expanded;
+    for (const TokenVector &argument : arguments)
+      expanded.push_back(&argument);
+    TokenVector result;
+    macro->expandCArguments(result, arguments, expanded, variable);
+    EXPECT_EQ(textOf(result), c.expected) << c.name;
+  }
+  // A macro of no parameters takes "( )" as no argument.
+  PreprocessFunctionSymbol *none = makePreprocessFunction("Z", {}, tokensOf("z"));
+  ArgumentList blanks{tokensOf(" ")};
+  none->gatherArguments(blanks);
+  EXPECT_TRUE(blanks.empty());
 }
 
 TEST_F(SymbolTest, ValueAndTokenListSymbols) {
