@@ -260,6 +260,19 @@ bool PreprocessObjectSymbol::equals(const Symbol &other) const {
   return macro != nullptr && Symbol::equals(other) && replacement() == macro->replacement();
 }
 
+const std::vector<int32_t> &PreprocessFunctionSymbol::parameterPlan() const {
+  const TokenVector &list = replacement();
+  if (parameterPlan_.size() != list.size()) {
+    parameterPlan_.clear();
+    parameterPlan_.reserve(list.size());
+    for (const Token *token : list) {
+      const Symbol *parameter = parameters_.empty() ? nullptr : parameterNamed(parameters_, token);
+      parameterPlan_.push_back(parameter != nullptr ? parameter->parameterIndex() : -1);
+    }
+  }
+  return parameterPlan_;
+}
+
 void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentList &arguments) {
   if (arguments.size() != static_cast<std::size_t>(parameterCount_))
     raiseError(MessageId::DefineArgumentCount, getName());
@@ -272,22 +285,19 @@ void PreprocessFunctionSymbol::expandMacro(TokenVector &result, const ArgumentLi
   for (const TokenVector &argument : arguments)
     argumentTokens += argument.size();
   result.reserve(start + list.size() + argumentTokens);
-  const bool hasParameters = !parameters_.empty();
+  const std::vector<int32_t> &plan = parameterPlan();
   bool pastes = false;
   for (std::size_t index = 0; index < list.size(); ++index) {
     const Token *token = list[index];
     if (token->is(TokenKind::Hash)) {
       const std::size_t operand = skipBlanksFrom(list, index + 1);
-      const Symbol *parameter =
-          operand < list.size() ? parameterNamed(parameters_, list[operand]) : nullptr;
-      if (parameter != nullptr) {
-        result.push_back(stringize(arguments[parameter->parameterIndex()]));
+      if (operand < list.size() && plan[operand] >= 0) {
+        result.push_back(stringize(arguments[static_cast<std::size_t>(plan[operand])]));
         index = operand;
         continue;
       }
-    } else if (const Symbol *parameter =
-                   hasParameters ? parameterNamed(parameters_, token) : nullptr) {
-      const TokenVector &argument = arguments[parameter->parameterIndex()];
+    } else if (plan[index] >= 0) {
+      const TokenVector &argument = arguments[static_cast<std::size_t>(plan[index])];
       for (const Token *argumentToken : argument)
         pastes = pastes || argumentToken->is(TokenKind::DoubleHash);
       result.insert(result.end(), argument.begin(), argument.end());
@@ -389,12 +399,13 @@ void PreprocessFunctionSymbol::expandCArguments(TokenVector &result, const Argum
   // Most replacements hold no '#', '##' or __VA_OPT__: each parameter stands
   // for its argument expanded.
   if (!operators_) {
-    for (const Token *token : list) {
-      if (const Symbol *parameter = parameterNamed(parameters_, token)) {
-        const TokenVector &argument = *expanded[parameter->parameterIndex()];
+    const std::vector<int32_t> &plan = parameterPlan();
+    for (std::size_t index = 0; index < list.size(); ++index) {
+      if (plan[index] >= 0) {
+        const TokenVector &argument = *expanded[static_cast<std::size_t>(plan[index])];
         result.insert(result.end(), argument.begin(), argument.end());
       } else {
-        result.push_back(token);
+        result.push_back(list[index]);
       }
     }
     return;

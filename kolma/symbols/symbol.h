@@ -342,6 +342,10 @@ private:
   bool operators_; // the replacement holds '#', '##' or __VA_OPT__
   // Per parameter, whether expandsArgument(); found at the first call.
   mutable std::vector<bool> expandedParameters_;
+  // Per replacement token, the index of the parameter it names, else -1;
+  // found at the first call, so that a call looks up no name.
+  const std::vector<int32_t> &parameterPlan() const;
+  mutable std::vector<int32_t> parameterPlan_;
 };
 
 // Factories. Each applies the identifier length rule to the name (all but
