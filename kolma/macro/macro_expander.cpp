@@ -47,6 +47,37 @@ const Token *onlyString(const TokenVector &tokens) {
   return found;
 }
 
+// The token vectors of finished expanders and expressions, kept for the next
+// ones: lists are expanded thousands of times, each by a new expander, and
+// the short vectors it works with would otherwise be allocated and freed
+// every time. Few and small ones are kept, so that they hold little memory.
+class SpareVectors {
+public:
+  TokenVector take() {
+    if (spare_.empty())
+      return {};
+    TokenVector vector = std::move(spare_.back());
+    spare_.pop_back();
+    return vector;
+  }
+  void give(TokenVector &vector) {
+    if (vector.capacity() == 0 || vector.capacity() > kMaxCapacity || spare_.size() >= kMaxKept)
+      return;
+    vector.clear();
+    spare_.push_back(std::move(vector));
+  }
+
+private:
+  static constexpr size_t kMaxKept = 64;
+  static constexpr size_t kMaxCapacity = 256;
+  std::vector<TokenVector> spare_;
+};
+
+SpareVectors &spareVectors() {
+  static SpareVectors vectors;
+  return vectors;
+}
+
 // The content of a string literal without its quotes.
 std::string stringContent(const Token *literal) {
   std::string text = literal->text().substr(1);
@@ -69,9 +100,13 @@ MacroProcessExpander::MacroProcessExpander(const PassSettings &settings, SymbolT
                                            SymbolTable &activeMacros, const LevelState &state,
                                            const Token *previousHead)
     : Expander(symbols, activeMacros), settings_(settings), state_(state),
-      previousHead_(previousHead) {}
+      previousHead_(previousHead), pending_(spareVectors().take()), number_(spareVectors().take()) {
+}
 
-MacroProcessExpander::~MacroProcessExpander() = default;
+MacroProcessExpander::~MacroProcessExpander() {
+  spareVectors().give(pending_);
+  spareVectors().give(number_);
+}
 
 const Token *MacroProcessExpander::next() {
   const Token *token = input_->next();
@@ -200,13 +235,20 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   // Without a trigger nothing in the list can change.
   if (!holdsToken(tokens, state_.trigger))
     return tokens;
+  TokenVector result;
+  expandInto(tokens, result);
+  return result;
+}
+
+void MacroProcessExpander::expandInto(const TokenVector &tokens, TokenVector &out) {
   MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousHead_);
   // Room for the usual result up front rather than growing in steps.
-  expander.output_.reserve(tokens.size() + 8);
-  expander.pending_.reserve(8);
+  out.clear();
+  out.reserve(tokens.size() + 8);
+  expander.output_.swap(out);
   TokenSpanReader reader(tokens);
   expander.expand(reader);
-  return std::move(expander.output());
+  expander.output_.swap(out);
 }
 
 TokenVector MacroProcessExpander::expandLineRest(const TokenVector &tokens) {
@@ -230,9 +272,19 @@ std::string MacroProcessExpander::expandToText(const TokenVector &tokens, TokenV
 }
 
 int64_t MacroProcessExpander::evaluate(const TokenVector &tokens) {
-  TokenBuffer expression(expandTokens(tokens));
-  MacroprocessExpressionEvaluator evaluator(expression);
-  return evaluator.evaluate();
+  // Without a trigger the tokens are evaluated as they are; otherwise the
+  // expansion goes to a spare vector, which is kept again afterwards.
+  if (!holdsToken(tokens, state_.trigger)) {
+    TokenSpanReader expression(tokens);
+    return MacroprocessExpressionEvaluator(expression).evaluate();
+  }
+  struct Expanded {
+    TokenVector tokens = spareVectors().take();
+    ~Expanded() { spareVectors().give(tokens); }
+  } expanded;
+  expandInto(tokens, expanded.tokens);
+  TokenSpanReader expression(expanded.tokens);
+  return MacroprocessExpressionEvaluator(expression).evaluate();
 }
 
 // Asked only by ?delayslot, so the previous line is looked at only then.

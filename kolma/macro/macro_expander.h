@@ -141,6 +141,8 @@ protected:
 private:
   // The symbol's tokens expanded with the symbol in the active table.
   TokenVector expandActive(Symbol *symbol);
+  // The tokens expanded by a new expander into `out` (emptied first).
+  void expandInto(const TokenVector &tokens, TokenVector &out);
 };
 
 class MacroLineHeadExpander : public MacroProcessExpander {
