@@ -156,7 +156,7 @@ void MacroProcessor::variableDirective() {
 }
 
 void MacroProcessor::assignVariable(const Token *name, int64_t value) {
-  Symbol *symbol = symbols().lookup(name->text(), true);
+  Symbol *symbol = symbols().lookup(name, true);
   if (symbol == nullptr)
     return symbols().add(makeVariable(name->text(), value));
   if (symbol->is(SymbolKind::Reserved))
