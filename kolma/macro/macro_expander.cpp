@@ -73,10 +73,10 @@ private:
   std::vector<TokenVector> spare_;
 };
 
-SpareVectors &spareVectors() {
-  static SpareVectors vectors;
-  return vectors;
-}
+// Constant-initialised, so that using it needs no guard.
+constinit SpareVectors spares;
+
+SpareVectors &spareVectors() { return spares; }
 
 // The content of a string literal without its quotes.
 std::string stringContent(const Token *literal) {
@@ -141,21 +141,17 @@ void MacroProcessExpander::skipLine() {
 
 void MacroProcessExpander::expand(TokenStream &stream) {
   input_ = &stream;
-  while (const Token *token = next()) {
+  while (const Token *token = input_->next()) {
     if (token != state_.trigger) {
-      // Taken alone into pending_ and passed on: the usual case, in one
-      // step when the tokens are recorded.
-      if (recording_ && pending_.size() == 1) {
-        output_.push_back(token);
-        outputLength_.add(token);
-        pending_.clear();
-      } else {
-        flush();
-      }
+      // Passed on at once: the usual case (what next() would record is
+      // flushed right away).
+      output_.push_back(token);
+      outputLength_.add(token);
       continue;
     }
     // Only the trigger waits: the reference is replaced as a whole or
     // passed on as written.
+    pending_.push_back(token);
     handleReference(nullptr);
     flush();
   }
@@ -334,7 +330,8 @@ void MacroLineHeadExpander::processLine() {
     if (references > kMaxEditsPerLine)
       return processRestAtOnce();
   }
-  while (const Token *token = next()) {
+  // The line head records nothing: the reader is read directly.
+  while (const Token *token = reader_->next()) {
     if (token->is(TokenKind::Newline))
       return;
     if (token != state_.trigger)

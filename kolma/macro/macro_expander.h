@@ -94,7 +94,8 @@ public:
   void unget(const Token *token) override;
   const Token *nextNonBlank() override;
   void skipLine() override;
-  // Expands every reference the stream holds into output().
+  // Expands every reference the stream holds into output() (a list
+  // expander: the line-head expander edits its Text instead).
   void expand(TokenStream &stream) override;
 
   TokenVector expandTokens(const TokenVector &tokens) override;
