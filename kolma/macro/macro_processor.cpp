@@ -77,6 +77,8 @@ void MacroProcessor::setInput(TextReference &stream, bool atLineStart) {
   lineHead_.setReader(stream);
 }
 
+void MacroProcessor::skipLine() { input_->passLine(); }
+
 void MacroProcessor::startLine(LineBuffer *line) {
   if (line == nullptr)
     return;

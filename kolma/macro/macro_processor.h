@@ -125,6 +125,9 @@ public:
 
   // The reader is shared with the line-head expander.
   void setInput(TextReference &stream, bool atLineStart) override;
+  // The rest of the line in one step where the reader can (lines skipped,
+  // passed over or read no further are many).
+  void skipLine() override;
   // Also tells the line-head expander (the line before is ?delayslot's).
   void startLine(LineBuffer *line) override;
   // On a nested level the error ends the level instead.
