@@ -330,8 +330,7 @@ void MacroLineHeadExpander::processLine() {
     if (references > kMaxEditsPerLine)
       return processRestAtOnce();
   }
-  // The line head records nothing: the reader is read directly.
-  while (const Token *token = reader_->next()) {
+  while (const Token *token = next()) {
     if (token->is(TokenKind::Newline))
       return;
     if (token != state_.trigger)

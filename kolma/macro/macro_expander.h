@@ -146,14 +146,18 @@ private:
   void expandInto(const TokenVector &tokens, TokenVector &out);
 };
 
-class MacroLineHeadExpander : public MacroProcessExpander {
+class MacroLineHeadExpander final : public MacroProcessExpander {
 public:
   MacroLineHeadExpander(MacroProcessor &owner, const PassSettings &settings, SymbolTable &symbols,
                         SymbolTable &activeMacros, const LevelState &state);
   ~MacroLineHeadExpander() override;
 
-  // The reader of the level's Text, shared with the processor.
+  // The reader of the level's Text, shared with the processor; it is read
+  // directly, since the line head records nothing.
   void setReader(TextReference &reader);
+  const Token *next() override { return reader_->next(); }
+  const Token *nextNonBlank() override { return reader_->skipBlanks(); }
+  void skipLine() override { reader_->passLine(); }
   // The processor starts a line: the line before, as it stood when it was
   // started, becomes the previous line.
   void beginLine(const LineBuffer *line);
