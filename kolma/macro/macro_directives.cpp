@@ -92,8 +92,9 @@ void MacroProcessor::ifConstruct() {
 void MacroProcessor::takeCondition() {
   try {
     expectNonBlank(TokenKind::LeftParen);
-    const TokenVector condition = collectGroup();
-    const bool holds = evaluate(condition) != 0;
+    SpareTokens condition;
+    collectGroup(condition.tokens());
+    const bool holds = evaluate(condition.tokens()) != 0;
     expectLineEnd();
     taken_ = holds;
     skipping_ = !holds;
@@ -136,8 +137,9 @@ void MacroProcessor::setDirective() {
   expectNonBlank(TokenKind::LeftParen);
   const Token *name = expectNonBlank(TokenKind::Identifier);
   expectNonBlank(TokenKind::Comma);
-  const TokenVector expression = collectGroup();
-  assignVariable(name, evaluate(expression));
+  SpareTokens expression;
+  collectGroup(expression.tokens());
+  assignVariable(name, evaluate(expression.tokens()));
   listDirectiveLines();
   expectLineEnd();
   blankCurrentLine();

@@ -88,6 +88,10 @@ std::string stringContent(const Token *literal) {
 
 } // namespace
 
+SpareTokens::SpareTokens() : tokens_(spareVectors().take()) {}
+
+SpareTokens::~SpareTokens() { spareVectors().give(tokens_); }
+
 NestingGuard::NestingGuard(int32_t &depth) : depth_(depth) {
   if (depth_ >= kMaxMacroNesting)
     raiseError(MessageId::MacroNestOverflow);
@@ -274,12 +278,9 @@ int64_t MacroProcessExpander::evaluate(const TokenVector &tokens) {
     TokenSpanReader expression(tokens);
     return MacroprocessExpressionEvaluator(expression).evaluate();
   }
-  struct Expanded {
-    TokenVector tokens = spareVectors().take();
-    ~Expanded() { spareVectors().give(tokens); }
-  } expanded;
-  expandInto(tokens, expanded.tokens);
-  TokenSpanReader expression(expanded.tokens);
+  SpareTokens expanded;
+  expandInto(tokens, expanded.tokens());
+  TokenSpanReader expression(expanded.tokens());
   return MacroprocessExpressionEvaluator(expression).evaluate();
 }
 

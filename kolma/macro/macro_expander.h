@@ -65,6 +65,23 @@ struct LevelState {
   bool inMacroBody = false;
 };
 
+// A token vector borrowed from the spare ones that finished expanders and
+// expressions left, given back (emptied, its room kept) when it goes: for
+// the short lists that expressions and directives gather thousands of
+// times, which would otherwise be allocated and freed every time.
+class SpareTokens {
+public:
+  SpareTokens();
+  ~SpareTokens();
+  SpareTokens(const SpareTokens &) = delete;
+  SpareTokens &operator=(const SpareTokens &) = delete;
+
+  TokenVector &tokens() { return tokens_; }
+
+private:
+  TokenVector tokens_;
+};
+
 // Counts one open level for its lifetime; Error 325 when it would be one
 // too many.
 class NestingGuard {

@@ -339,9 +339,13 @@ const Token *MacroProcessor::requireNonBlank() {
 
 TokenVector MacroProcessor::collectGroup() {
   TokenVector tokens;
-  tokens.reserve(16); // conditions and operands are short: one allocation
-  collectUntilClose(tokens);
+  collectGroup(tokens);
   return tokens;
+}
+
+void MacroProcessor::collectGroup(TokenVector &tokens) {
+  tokens.reserve(tokens.size() + 16); // conditions and operands are short: one allocation
+  collectUntilClose(tokens);
 }
 
 void MacroProcessor::unexpected(const Token *token) {

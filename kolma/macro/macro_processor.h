@@ -185,8 +185,10 @@ private:
   void rewindTo(const Position &position);
   // The next non-blank token; Error 240 at the end of the input.
   const Token *requireNonBlank();
-  // After '(': the tokens up to the matching ')', which is consumed.
+  // After '(': the tokens up to the matching ')', which is consumed
+  // (appended to `tokens`).
   TokenVector collectGroup();
+  void collectGroup(TokenVector &tokens);
   // Error 240 for an unexpected token (a line end stays for the recovery).
   [[noreturn]] void unexpected(const Token *token);
   // A header goes on on the next line: it becomes the line of messages.
