@@ -323,12 +323,11 @@ void MacroLineHeadExpander::processLine() {
   if (const LineBuffer *line = reader_->currentLine()) {
     const LineBuffer::Tokens rest = line->tokens().subspan(
         std::min(static_cast<size_t>(std::max(reader_->cursor().column, 0)), line->size()));
-    const auto references =
-        static_cast<size_t>(std::count(rest.begin(), rest.end(), state_.trigger));
     // Most lines hold no trigger at all: they are passed over in one step.
-    if (references == 0)
+    const auto first = std::find(rest.begin(), rest.end(), state_.trigger);
+    if (first == rest.end())
       return reader_->passLine();
-    if (references > kMaxEditsPerLine)
+    if (static_cast<size_t>(std::count(first, rest.end(), state_.trigger)) > kMaxEditsPerLine)
       return processRestAtOnce();
   }
   while (const Token *token = next()) {
