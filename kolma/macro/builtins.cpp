@@ -58,6 +58,7 @@ using BuiltinHandler = TokenVector (*)(BuiltinCall &call);
 TokenVector readParenthesized(ParsingFramework &reader) {
   reader.expectNonBlank(TokenKind::LeftParen);
   TokenVector tokens;
+  tokens.reserve(16); // operands are short: one allocation, not one per doubling
   reader.collectUntilClose(tokens);
   return tokens;
 }

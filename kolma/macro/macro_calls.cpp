@@ -11,6 +11,8 @@
 // by the lines the level leaves; the call line's end comment is kept.
 #include "macro/macro_processor.h"
 
+#include <algorithm>
+
 namespace kolma {
 
 // A line whose first token is an identifier: the call of an '@' or ?macro
@@ -44,14 +46,23 @@ void MacroProcessor::readLineArguments(ArgumentList &arguments) {
   const Token *token = nextNonBlank();
   if (token == nullptr || token->is(TokenKind::Newline))
     return unget(token);
-  arguments.emplace_back();
+  // Calls have few and short arguments: room for them up front spares
+  // growing the lists token by token.
+  constexpr size_t kUsualArguments = 4;
+  constexpr size_t kUsualArgumentTokens = 4;
+  arguments.reserve(kUsualArguments);
+  const auto startArgument = [&] {
+    arguments.emplace_back();
+    arguments.back().reserve(kUsualArgumentTokens);
+  };
+  startArgument();
   for (; token != nullptr; token = next()) {
     if (token->is(TokenKind::Newline)) {
       unget(token);
       break;
     }
     if (token->is(TokenKind::Comma)) {
-      arguments.emplace_back();
+      startArgument();
       continue;
     }
     arguments.back().push_back(token);
@@ -75,11 +86,15 @@ void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments
   const LineBuffer &callLine = *input_->text().lineAt(mark_.line);
 
   // The body's lines carry the call line's place, one level deeper.
+  std::vector<LineBuffer *> lines;
+  lines.reserve(static_cast<size_t>(std::count_if(
+                    body.begin(), body.end(),
+                    [](const Token *token) { return token->is(TokenKind::Newline); })) +
+                1);
   TokenBuffer bodyTokens(std::move(body));
   LineBuilder builder(bodyTokens, callLine.file(), callLine.depth() + 1);
   builder.useFixedLineNumber(callLine.lineNumber());
   builder.inheritLength(callLine.sourceLength());
-  std::vector<LineBuffer *> lines;
   builder.build(lines);
   countProducedLines(lines.size(), nullptr);
 

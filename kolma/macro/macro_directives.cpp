@@ -75,8 +75,9 @@ void MacroProcessor::ifConstruct() {
 void MacroProcessor::takeCondition() {
   try {
     expectNonBlank(TokenKind::LeftParen);
-    const TokenVector condition = collectGroup();
-    const bool holds = evaluate(condition) != 0;
+    SpareTokens condition;
+    collectGroup(condition.tokens());
+    const bool holds = evaluate(condition.tokens()) != 0;
     expectLineEnd();
     takeBranch(holds);
   } catch (const RaisedMessage &raised) {
@@ -112,8 +113,9 @@ void MacroProcessor::setDirective() {
   expectNonBlank(TokenKind::LeftParen);
   const Token *name = expectNonBlank(TokenKind::Identifier);
   expectNonBlank(TokenKind::Comma);
-  const TokenVector expression = collectGroup();
-  assignVariable(name, evaluate(expression));
+  SpareTokens expression;
+  collectGroup(expression.tokens());
+  assignVariable(name, evaluate(expression.tokens()));
   listDirectiveLines();
   expectLineEnd();
   blankCurrentLine();
@@ -132,7 +134,7 @@ void MacroProcessor::variableDirective() {
 }
 
 void MacroProcessor::assignVariable(const Token *name, int64_t value) {
-  Symbol *symbol = symbols().lookup(name->text(), true);
+  Symbol *symbol = symbols().lookup(name, true);
   if (symbol == nullptr)
     return symbols().add(makeVariable(name->text(), value));
   if (symbol->is(SymbolKind::Reserved))

@@ -40,6 +40,37 @@ const Token *onlyString(const TokenVector &tokens) {
   return found;
 }
 
+// The token vectors of finished expanders and expressions, kept for the next
+// ones: lists are expanded thousands of times, each by a new expander, and
+// the short vectors it works with would otherwise be allocated and freed
+// every time. Few and small ones are kept, so that they hold little memory.
+class SpareVectors {
+public:
+  TokenVector take() {
+    if (spare_.empty())
+      return {};
+    TokenVector vector = std::move(spare_.back());
+    spare_.pop_back();
+    return vector;
+  }
+  void give(TokenVector &vector) {
+    if (vector.capacity() == 0 || vector.capacity() > kMaxCapacity || spare_.size() >= kMaxKept)
+      return;
+    vector.clear();
+    spare_.push_back(std::move(vector));
+  }
+
+private:
+  static constexpr size_t kMaxKept = 64;
+  static constexpr size_t kMaxCapacity = 256;
+  std::vector<TokenVector> spare_;
+};
+
+// Constant-initialised, so that using it needs no guard.
+constinit SpareVectors spares;
+
+SpareVectors &spareVectors() { return spares; }
+
 // The content of a string literal without its quotes.
 std::string stringContent(const Token *literal) {
   std::string text = literal->text().substr(1);
@@ -49,6 +80,10 @@ std::string stringContent(const Token *literal) {
 }
 
 } // namespace
+
+SpareTokens::SpareTokens() : tokens_(spareVectors().take()) {}
+
+SpareTokens::~SpareTokens() { spareVectors().give(tokens_); }
 
 NestingGuard::NestingGuard(int32_t &depth) : depth_(depth) {
   if (depth_ >= kMaxMacroNesting)
@@ -62,9 +97,13 @@ MacroProcessExpander::MacroProcessExpander(const PassSettings &settings, SymbolT
                                            SymbolTable &activeMacros, const LevelState &state,
                                            const Token *previousHead)
     : Expander(symbols, activeMacros), settings_(settings), state_(state),
-      previousHead_(previousHead) {}
+      previousHead_(previousHead), pending_(spareVectors().take()), number_(spareVectors().take()) {
+}
 
-MacroProcessExpander::~MacroProcessExpander() = default;
+MacroProcessExpander::~MacroProcessExpander() {
+  spareVectors().give(pending_);
+  spareVectors().give(number_);
+}
 
 const Token *MacroProcessExpander::next() {
   const Token *token = input_->next();
@@ -99,21 +138,17 @@ void MacroProcessExpander::skipLine() {
 
 void MacroProcessExpander::expand(TokenStream &stream) {
   input_ = &stream;
-  while (const Token *token = next()) {
+  while (const Token *token = input_->next()) {
     if (token != state_.trigger) {
-      // Taken alone into pending_ and passed on: the usual case, in one
-      // step when the tokens are recorded.
-      if (recording_ && pending_.size() == 1) {
-        output_.push_back(token);
-        outputLength_.add(token);
-        pending_.clear();
-      } else {
-        flush();
-      }
+      // Passed on at once: the usual case (what next() would record is
+      // flushed right away).
+      output_.push_back(token);
+      outputLength_.add(token);
       continue;
     }
     // Only the trigger waits: the reference is replaced as a whole or
     // passed on as written.
+    pending_.push_back(token);
     handleReference(nullptr);
     flush();
   }
@@ -193,13 +228,20 @@ TokenVector MacroProcessExpander::expandTokens(const TokenVector &tokens) {
   // Without a trigger nothing in the list can change.
   if (!holdsToken(tokens, state_.trigger))
     return tokens;
+  TokenVector result;
+  expandInto(tokens, result);
+  return result;
+}
+
+void MacroProcessExpander::expandInto(const TokenVector &tokens, TokenVector &out) {
   MacroProcessExpander expander(settings_, symbols(), activeMacros(), state_, previousHead_);
   // Room for the usual result up front rather than growing in steps.
-  expander.output_.reserve(tokens.size() + 8);
-  expander.pending_.reserve(8);
+  out.clear();
+  out.reserve(tokens.size() + 8);
+  expander.output_.swap(out);
   TokenSpanReader reader(tokens);
   expander.expand(reader);
-  return std::move(expander.output());
+  expander.output_.swap(out);
 }
 
 TokenVector MacroProcessExpander::expandLineRest(const TokenVector &tokens) {
@@ -223,9 +265,16 @@ std::string MacroProcessExpander::expandToText(const TokenVector &tokens, TokenV
 }
 
 int64_t MacroProcessExpander::evaluate(const TokenVector &tokens) {
-  TokenBuffer expression(expandTokens(tokens));
-  MacroprocessExpressionEvaluator evaluator(expression);
-  return evaluator.evaluate();
+  // Without a trigger the tokens are evaluated as they are; otherwise the
+  // expansion goes to a spare vector, which is kept again afterwards.
+  if (!holdsToken(tokens, state_.trigger)) {
+    TokenSpanReader expression(tokens);
+    return MacroprocessExpressionEvaluator(expression).evaluate();
+  }
+  SpareTokens expanded;
+  expandInto(tokens, expanded.tokens());
+  TokenSpanReader expression(expanded.tokens());
+  return MacroprocessExpressionEvaluator(expression).evaluate();
 }
 
 // Asked only by ?delayslot, so the previous line is looked at only then.
@@ -267,12 +316,11 @@ void MacroLineHeadExpander::processLine() {
   if (const LineBuffer *line = reader_->currentLine()) {
     const LineBuffer::Tokens rest = line->tokens().subspan(
         std::min(static_cast<size_t>(std::max(reader_->cursor().column, 0)), line->size()));
-    const auto references =
-        static_cast<size_t>(std::count(rest.begin(), rest.end(), state_.trigger));
     // Most lines hold no trigger at all: they are passed over in one step.
-    if (references == 0)
+    const auto first = std::find(rest.begin(), rest.end(), state_.trigger);
+    if (first == rest.end())
       return reader_->passLine();
-    if (references > kMaxEditsPerLine)
+    if (static_cast<size_t>(std::count(first, rest.end(), state_.trigger)) > kMaxEditsPerLine)
       return processRestAtOnce();
   }
   while (const Token *token = next()) {

@@ -65,6 +65,23 @@ struct LevelState {
   bool inMacroBody = false;
 };
 
+// A token vector borrowed from the spare ones that finished expanders and
+// expressions left, given back (emptied, its room kept) when it goes: for
+// the short lists that expressions and directives gather thousands of
+// times, which would otherwise be allocated and freed every time.
+class SpareTokens {
+public:
+  SpareTokens();
+  ~SpareTokens();
+  SpareTokens(const SpareTokens &) = delete;
+  SpareTokens &operator=(const SpareTokens &) = delete;
+
+  TokenVector &tokens() { return tokens_; }
+
+private:
+  TokenVector tokens_;
+};
+
 // Counts one open level for its lifetime; Error 325 when it would be one
 // too many.
 class NestingGuard {
@@ -94,7 +111,8 @@ public:
   void unget(const Token *token) override;
   const Token *nextNonBlank() override;
   void skipLine() override;
-  // Expands every reference the stream holds into output().
+  // Expands every reference the stream holds into output() (a list
+  // expander: the line-head expander edits its Text instead).
   void expand(TokenStream &stream) override;
 
   TokenVector expandTokens(const TokenVector &tokens) override;
@@ -141,16 +159,22 @@ protected:
 private:
   // The symbol's tokens expanded with the symbol in the active table.
   TokenVector expandActive(Symbol *symbol);
+  // The tokens expanded by a new expander into `out` (emptied first).
+  void expandInto(const TokenVector &tokens, TokenVector &out);
 };
 
-class MacroLineHeadExpander : public MacroProcessExpander {
+class MacroLineHeadExpander final : public MacroProcessExpander {
 public:
   MacroLineHeadExpander(MacroProcessor &owner, const PassSettings &settings, SymbolTable &symbols,
                         SymbolTable &activeMacros, const LevelState &state);
   ~MacroLineHeadExpander() override;
 
-  // The reader of the level's Text, shared with the processor.
+  // The reader of the level's Text, shared with the processor; it is read
+  // directly, since the line head records nothing.
   void setReader(TextReference &reader);
+  const Token *next() override { return reader_->next(); }
+  const Token *nextNonBlank() override { return reader_->skipBlanks(); }
+  void skipLine() override { reader_->passLine(); }
   // The processor starts a line: the line before, as it stood when it was
   // started, becomes the previous line.
   void beginLine(const LineBuffer *line);

@@ -28,6 +28,8 @@ struct MacroProcessor::Loop {
   // The reader's position after the end line.
   Position after;
   std::vector<LineBuffer *> body;
+  // The copies of the body one iteration runs over (kept for the next).
+  std::vector<LineBuffer *> copies;
   std::vector<LineBuffer *> output;
   // The iterations this loop added to the run-wide count.
   int32_t iterations = 0;
@@ -141,7 +143,8 @@ void MacroProcessor::countIteration(Loop &loop) {
 
 // One iteration; false when it was ended early.
 bool MacroProcessor::runIteration(Loop &loop) {
-  std::vector<LineBuffer *> copies;
+  std::vector<LineBuffer *> &copies = loop.copies;
+  copies.clear();
   copies.reserve(loop.body.size());
   const int32_t number = loop.end->lineNumber();
   const int32_t length = loop.end->sourceLength();

@@ -77,6 +77,8 @@ void MacroProcessor::setInput(TextReference &stream, bool atLineStart) {
   lineHead_.setReader(stream);
 }
 
+void MacroProcessor::skipLine() { input_->passLine(); }
+
 void MacroProcessor::startLine(LineBuffer *line) {
   if (line == nullptr)
     return;
@@ -337,9 +339,13 @@ const Token *MacroProcessor::requireNonBlank() {
 
 TokenVector MacroProcessor::collectGroup() {
   TokenVector tokens;
-  tokens.reserve(16); // conditions and operands are short: one allocation
-  collectUntilClose(tokens);
+  collectGroup(tokens);
   return tokens;
+}
+
+void MacroProcessor::collectGroup(TokenVector &tokens) {
+  tokens.reserve(tokens.size() + 16); // conditions and operands are short: one allocation
+  collectUntilClose(tokens);
 }
 
 void MacroProcessor::unexpected(const Token *token) {

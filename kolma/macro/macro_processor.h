@@ -125,6 +125,9 @@ public:
 
   // The reader is shared with the line-head expander.
   void setInput(TextReference &stream, bool atLineStart) override;
+  // The rest of the line in one step where the reader can (lines skipped,
+  // passed over or read no further are many).
+  void skipLine() override;
   // Also tells the line-head expander (the line before is ?delayslot's).
   void startLine(LineBuffer *line) override;
   // On a nested level the error ends the level instead.
@@ -182,8 +185,10 @@ private:
   void rewindTo(const Position &position);
   // The next non-blank token; Error 240 at the end of the input.
   const Token *requireNonBlank();
-  // After '(': the tokens up to the matching ')', which is consumed.
+  // After '(': the tokens up to the matching ')', which is consumed
+  // (appended to `tokens`).
   TokenVector collectGroup();
+  void collectGroup(TokenVector &tokens);
   // Error 240 for an unexpected token (a line end stays for the recovery).
   [[noreturn]] void unexpected(const Token *token);
   // A header goes on on the next line: it becomes the line of messages.

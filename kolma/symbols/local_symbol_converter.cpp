@@ -12,6 +12,35 @@ namespace {
 
 constexpr std::string_view kModule = "local_symbol_converter";
 
+// The parameter's argument or the local's label, appended to `out`.
+void substitute(const Symbol *symbol, const ArgumentList &arguments, TokenVector &out) {
+  if (symbol->is(SymbolKind::Parameter)) {
+    const auto index = static_cast<std::size_t>(symbol->parameterIndex());
+    if (index >= arguments.size())
+      raiseInternal(kModule, 3);
+    out.insert(out.end(), arguments[index].begin(), arguments[index].end());
+  } else {
+    symbol->getTokens(out);
+  }
+}
+
+// Every line of the result is checked against the line-length limit as it
+// grows: a body line naming a long argument many times would otherwise be
+// held whole in memory before the line builder refuses it.
+class ResultLength {
+public:
+  explicit ResultLength(const TokenVector &result) : result_(result), counted_(result.size()) {}
+  void count() {
+    for (; counted_ < result_.size(); ++counted_)
+      length_.addOrRestart(result_[counted_]);
+  }
+
+private:
+  const TokenVector &result_;
+  std::size_t counted_;
+  LineLengthCount length_;
+};
+
 } // namespace
 
 LocalSymbolConverter::~LocalSymbolConverter() = default;
@@ -41,29 +70,18 @@ const Token *LocalSymbolConverter::nextNonBlank() {
 
 void LocalSymbolConverter::skipLine() { raiseInternal(kModule, 2); }
 
-void LocalSymbolConverter::flush() {
-  output_.insert(output_.end(), pending_.begin(), pending_.end());
-  pending_.clear();
-}
-
-void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &arguments) {
-  // Most tokens are no trigger: they go straight to the output, and only a
-  // trigger waits in `pending_` for what follows it. The output is the
-  // result itself, appended to in place.
-  output_.swap(result);
-  // Every line of the result is checked against the line-length limit as
-  // it grows: a body line naming a long argument many times would
-  // otherwise be held whole in memory before the line builder refuses it.
-  LineLengthCount lineLength;
-  size_t counted = output_.size();
-  const auto count = [&] {
-    for (; counted < output_.size(); ++counted)
-      lineLength.addOrRestart(output_[counted]);
+template <typename Literal, typename Substitute>
+bool LocalSymbolConverter::walk(Literal &&literal, Substitute &&substitute, bool stopAtLongName) {
+  // Most tokens are no trigger: they are copied at once, and only a trigger
+  // waits in `pending_` for what follows it.
+  const auto flush = [&] {
+    for (const Token *token : pending_)
+      literal(token);
+    pending_.clear();
   };
   for (const Token *token = source_->next(); token != nullptr; token = source_->next()) {
     if (token != trigger_) {
-      output_.push_back(token);
-      count();
+      literal(token);
       continue;
     }
     pending_.assign(1, token);
@@ -76,6 +94,10 @@ void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &argu
       flush();
       continue;
     }
+    if (stopAtLongName && name->text().size() > kIdentifierLimit) {
+      pending_.clear();
+      return false;
+    }
     const Symbol *symbol = localTable_->lookup(name, true);
     if (symbol == nullptr) {
       // Not ours: maybe a call that the macro processor expands later.
@@ -83,19 +105,61 @@ void LocalSymbolConverter::convert(TokenVector &result, const ArgumentList &argu
       continue;
     }
     pending_.clear();
-    if (symbol->is(SymbolKind::Parameter)) {
-      const auto index = static_cast<std::size_t>(symbol->parameterIndex());
-      if (index >= arguments.size())
-        raiseInternal(kModule, 3);
-      output_.insert(output_.end(), arguments[index].begin(), arguments[index].end());
-    } else {
-      symbol->getTokens(output_);
-    }
-    count();
+    substitute(symbol);
   }
   flush();
-  count();
-  output_.swap(result);
+  return true;
+}
+
+void LocalSymbolConverter::convert(TokenVector &into, const ArgumentList &arguments) {
+  // The result is built in its own vector, so that a failed expansion
+  // leaves nothing of the body in `into`.
+  TokenVector result;
+  result.swap(into);
+  ResultLength length(result);
+  walk(
+      [&](const Token *token) {
+        result.push_back(token);
+        length.count();
+      },
+      [&](const Symbol *symbol) {
+        kolma::substitute(symbol, arguments, result);
+        length.count();
+      },
+      false);
+  length.count();
+  result.swap(into);
+}
+
+void LocalSymbolConverter::makePlan(SubstitutionPlan &plan) {
+  plan.trigger = trigger_;
+  plan.literals.clear();
+  plan.steps.clear();
+  plan.reusable = walk([&](const Token *token) { plan.literals.push_back(token); },
+                       [&](const Symbol *symbol) {
+                         plan.steps.push_back({plan.literals.size(), symbol});
+                       },
+                       true);
+}
+
+void LocalSymbolConverter::applyPlan(const SubstitutionPlan &plan, TokenVector &into,
+                                     const ArgumentList &arguments) {
+  TokenVector result; // as in convert()
+  result.swap(into);
+  ResultLength length(result);
+  const auto literals = plan.literals.begin();
+  std::size_t copied = 0;
+  for (const SubstitutionPlan::Step &step : plan.steps) {
+    result.insert(result.end(), literals + static_cast<std::ptrdiff_t>(copied),
+                  literals + static_cast<std::ptrdiff_t>(step.literalsBefore));
+    copied = step.literalsBefore;
+    length.count();
+    substitute(step.symbol, arguments, result);
+    length.count();
+  }
+  result.insert(result.end(), literals + static_cast<std::ptrdiff_t>(copied), plan.literals.end());
+  length.count();
+  result.swap(into);
 }
 
 } // namespace kolma

@@ -169,6 +169,10 @@ void LocalSymbol::getTokens(TokenVector &out) const {
   const int32_t number = currentExpansionNumber;
   if (number >= kExpansionNumberLimit)
     raiseError(MessageId::TooManyMacroExpansions);
+  if (number == labelNumber_) {
+    out.push_back(label_);
+    return;
+  }
   // The number with at least three digits after the name.
   char digits[16];
   const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
@@ -179,7 +183,9 @@ void LocalSymbol::getTokens(TokenVector &out) const {
   label += getName();
   label.append(zeros, '0');
   label.append(digits, count);
-  out.push_back(intern(label, TokenKind::Identifier));
+  label_ = intern(label, TokenKind::Identifier);
+  labelNumber_ = number;
+  out.push_back(label_);
 }
 
 void ObjectTypeSymbol::getTokens(TokenVector &out) const {
@@ -212,10 +218,17 @@ void FunctionTypeSymbol::expandFunction(TokenVector &result, const ArgumentList 
                                         const Token *trigger) {
   if (trigger == nullptr)
     raiseInternal(kModule, 20);
-  TokenSpanReader body(body_);
   result.reserve(result.size() + body_.size() + 16); // arguments are short
-  LocalSymbolConverter converter(localTable_, body, trigger);
-  converter.convert(result, arguments);
+  if (plan_.trigger != trigger) {
+    TokenSpanReader body(body_);
+    LocalSymbolConverter(localTable_, body, trigger).makePlan(plan_);
+  }
+  if (plan_.reusable) {
+    LocalSymbolConverter::applyPlan(plan_, result, arguments);
+  } else {
+    TokenSpanReader body(body_);
+    LocalSymbolConverter(localTable_, body, trigger).convert(result, arguments);
+  }
   // One number per expansion, shared by all its locals. Beyond the limit
   // every local raises Error 343, so the number need not grow further.
   if (!localTable_.empty() && currentExpansionNumber < kExpansionNumberLimit)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "symbols/local_symbol_converter.h"
 #include "symbols/symbol_table.h"
 #include "text/parsing_framework.h"
 #include "text/token.h"
@@ -128,6 +129,12 @@ public:
   // The identifier name + expansion number (at least three digits); Error
   // 343 once the expansion number has reached kExpansionNumberLimit.
   void getTokens(TokenVector &out) const override;
+
+private:
+  // The label of the last expansion that named the local: a body names its
+  // labels more than once, and the label is made and interned only once.
+  mutable int32_t labelNumber_ = -1;
+  mutable const Token *label_ = nullptr;
 };
 
 class ValueTypeSymbol : public Symbol {
@@ -191,7 +198,8 @@ public:
   FunctionTypeSymbol(std::string name, SymbolKind kind, TokenVector body, int32_t parameterCount)
       : Symbol(std::move(name), kind), body_(std::move(body)), parameterCount_(parameterCount) {}
   ~FunctionTypeSymbol() override;
-  // Substitutes through a LocalSymbolConverter; afterwards the expansion
+  // Substitutes through a LocalSymbolConverter, by the plan of the body
+  // made at the first call with this trigger; afterwards the expansion
   // number advances when the function has parameters or locals. A null
   // trigger is an internal error.
   void expandFunction(TokenVector &result, const ArgumentList &arguments,
@@ -214,6 +222,7 @@ public:
 private:
   SymbolTable localTable_;
   TokenVector body_;
+  SubstitutionPlan plan_;
   int32_t parameterCount_;
   const SourceFile *bodyFile_ = nullptr;
   int32_t bodyLine_ = 0;

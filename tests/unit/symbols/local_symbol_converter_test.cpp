@@ -36,6 +36,17 @@ protected:
     return textOf(result);
   }
 
+  // The same through a plan of the body, which must be reusable.
+  std::string convertByPlan(const std::string &body, const ArgumentList &arguments) {
+    TokenBuffer buffer(plainTokensOf(body));
+    SubstitutionPlan plan;
+    LocalSymbolConverter(table_, buffer, questionToken()).makePlan(plan);
+    EXPECT_TRUE(plan.reusable) << body;
+    TokenVector result = plainTokensOf("start ");
+    LocalSymbolConverter::applyPlan(plan, result, arguments);
+    return textOf(result);
+  }
+
   SymbolTable table_;
 };
 
@@ -53,8 +64,33 @@ TEST_F(LocalSymbolConverterTest, ReplacesTriggerAndNameEntirely) {
       {"? ?X\n", "start ? r1\n"},
       {"", "start "},
   };
-  for (const auto &[body, expected] : cases)
+  for (const auto &[body, expected] : cases) {
     EXPECT_EQ(convert(body, arguments), expected) << body;
+    EXPECT_EQ(convertByPlan(body, arguments), expected) << body;
+  }
+}
+
+TEST_F(LocalSymbolConverterTest, PlanOfABodyIsReusedAcrossExpansions) {
+  const ArgumentList first = {plainTokensOf("r1"), plainTokensOf("r2")};
+  const ArgumentList second = {plainTokensOf("(a, b)"), plainTokensOf("")};
+  TokenBuffer buffer(plainTokensOf("?L: mov ?X, ?Y\njmp ?L\n"));
+  SubstitutionPlan plan;
+  LocalSymbolConverter(table_, buffer, questionToken()).makePlan(plan);
+  ASSERT_TRUE(plan.reusable);
+  EXPECT_EQ(plan.trigger, questionToken());
+  TokenVector result;
+  LocalSymbolConverter::applyPlan(plan, result, first);
+  setExpansionNumber(6);
+  LocalSymbolConverter::applyPlan(plan, result, second);
+  EXPECT_EQ(textOf(result), "L005: mov r1, r2\njmp L005\nL006: mov (a, b), \njmp L006\n");
+}
+
+TEST_F(LocalSymbolConverterTest, OverLongNameMakesThePlanNotReusable) {
+  // Its lookup warns at every expansion, so the body is read at each one.
+  TokenBuffer buffer(plainTokensOf("mov ?X, ?" + std::string(kIdentifierLimit + 1, 'n')));
+  SubstitutionPlan plan;
+  LocalSymbolConverter(table_, buffer, questionToken()).makePlan(plan);
+  EXPECT_FALSE(plan.reusable);
 }
 
 TEST_F(LocalSymbolConverterTest, BrokenInvariantsAreInternalErrors) {
