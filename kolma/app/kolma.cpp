@@ -307,22 +307,13 @@ void Application::finish() {
   manager.finishStandardError();
 }
 
-// The catalogue form shows the messages on standard error only when there
-// is no error file; the gnu form and SARIF show them always.
+// The form the options chose (see output/diagnostic_forms.def): the
+// catalogue form shows the messages on standard error only when there is no
+// error file; the gnu form and SARIF show them always.
 void Application::chooseStandardErrorForm() {
-  const Options &given = options();
-  MessageManager &manager = messageManager();
-  switch (given.diagnosticsFormat()) {
-  case DiagnosticsFormat::Catalogue:
-    manager.setStandardError(makeCatalogueConsumer(std::cerr), false);
-    break;
-  case DiagnosticsFormat::Gnu:
-    manager.setStandardError(makeGnuConsumer(std::cerr, colourDiagnostics()), true);
-    break;
-  case DiagnosticsFormat::Sarif:
-    manager.setStandardError(makeSarifConsumer(std::cerr), true);
-    break;
-  }
+  const DiagnosticForm &form = options().diagnosticsForm();
+  messageManager().setStandardError(form.make(std::cerr, {.colour = colourDiagnostics()}),
+                                    form.alongsideErrorFile);
 }
 
 // auto: standard error is a terminal and NO_COLOR is unset or empty.

@@ -28,7 +28,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DiagnosticConsumer> makeCatalogueConsumer(std::ostream &out) {
+std::unique_ptr<DiagnosticConsumer> makeCatalogueConsumer(std::ostream &out,
+                                                          const DiagnosticFormSettings &) {
   return std::make_unique<CatalogueConsumer>(out);
 }
 

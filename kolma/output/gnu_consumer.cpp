@@ -105,8 +105,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<DiagnosticConsumer> makeGnuConsumer(std::ostream &out, bool colour) {
-  return std::make_unique<GnuConsumer>(out, colour);
+std::unique_ptr<DiagnosticConsumer> makeGnuConsumer(std::ostream &out,
+                                                    const DiagnosticFormSettings &settings) {
+  return std::make_unique<GnuConsumer>(out, settings.colour);
 }
 
 } // namespace kolma

@@ -202,7 +202,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DiagnosticConsumer> makeSarifConsumer(std::ostream &out) {
+std::unique_ptr<DiagnosticConsumer> makeSarifConsumer(std::ostream &out,
+                                                      const DiagnosticFormSettings &) {
   return std::make_unique<SarifConsumer>(out);
 }
 

@@ -76,6 +76,29 @@ TEST(OptionTables, RowsInMatchingOrder) {
       EXPECT_EQ(spec.id, id++) << spec.name;
 }
 
+// The flags column of app/options.def against the ids each check names:
+// repetition, list sub-options, file names that must not be empty, values
+// that become prologue lines.
+TEST(OptionTables, FlagsOfTheRows) {
+  using namespace option_flags;
+  const std::pair<OptionFlag, std::set<int32_t>> expected[] = {
+      {Repeatable, {2, 4, 5, 8, 18, 20, 27, 34, 35, 39, 41}},
+      {ListSub, {11, 12, 13, 14, 29, 30, 31, 32}},
+      {NamesFile, {3, 4, 11, 15, 29, 40, 41}},
+      {Prologue, {2, 18, 20, 27, 34}},
+      {ListsForms, {OptDiagnosticsFormat}},
+  };
+  for (const auto &[flag, ids] : expected) {
+    std::set<int32_t> flagged;
+    for (int32_t id = 0; id <= kLastOptionId; ++id)
+      if ((optionSpec(id).flags & flag) != 0)
+        flagged.insert(id);
+    EXPECT_EQ(flagged, ids) << "flag " << static_cast<int>(flag);
+  }
+  EXPECT_EQ(optionSpec(OptSource).name, "");
+  EXPECT_EQ(optionSpec(OptLimitLines).name, "--limit-lines");
+}
+
 // The hint for a word that is not an option: the nearest name within a
 // third of the word's length, compared before any "=".
 TEST(OptionHint, NearestOptionName) {
@@ -237,6 +260,35 @@ TEST_F(AppTest, CpuTable) {
       EXPECT_EQ(parsed.options.cpuId(), id) << name;
       EXPECT_EQ(parsed.options.cpuEnvironmentName(), "QHOME" + name);
     }
+  }
+}
+
+// --diagnostics-format takes the word of each form of the forms table,
+// and --diagnostics-color its three words; without them, the first form
+// (the catalogue's) and auto.
+TEST_F(AppTest, DiagnosticFormAndColourWords) {
+  const Parsed none = parse({});
+  EXPECT_EQ(&none.options.diagnosticsForm(), &diagnosticForms().front());
+  EXPECT_EQ(none.options.diagnosticsColour(), ColourChoice::Auto);
+  size_t chosen = 0;
+  for (const DiagnosticForm &form : diagnosticForms()) {
+    if (form.word.empty())
+      continue;
+    exitCleanUp();
+    const Parsed parsed = parse({"--diagnostics-format=" + std::string(form.word)});
+    EXPECT_EQ(&parsed.options.diagnosticsForm(), &form) << form.word;
+    EXPECT_EQ(parsed.messages, "");
+    ++chosen;
+  }
+  EXPECT_EQ(chosen, diagnosticForms().size() - 1);
+  const std::pair<std::string, ColourChoice> colours[] = {
+      {"auto", ColourChoice::Auto},
+      {"always", ColourChoice::Always},
+      {"never", ColourChoice::Never},
+  };
+  for (const auto &[word, colour] : colours) {
+    exitCleanUp();
+    EXPECT_EQ(parse({"--diagnostics-color=" + word}).options.diagnosticsColour(), colour) << word;
   }
 }
 

@@ -151,7 +151,7 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
     SCOPED_TRACE(c.name);
     std::ostringstream catalogue, gnu, sarif;
     const auto catalogueForm = makeCatalogueConsumer(catalogue);
-    const auto gnuForm = makeGnuConsumer(gnu, false);
+    const auto gnuForm = makeGnuConsumer(gnu);
     const auto sarifForm = makeSarifConsumer(sarif);
     const std::string name = scratch.file("err.txt");
     const auto errorFile = openErrorFileConsumer(name, "kolma");
@@ -179,7 +179,7 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
                         "",
                         {note("b.mac", 1, "in macro 'M'")}};
   std::ostringstream out;
-  const auto colours = makeGnuConsumer(out, true);
+  const auto colours = makeGnuConsumer(out, {.colour = true});
   colours->handle(diagnostic);
   colours->finish({});
   EXPECT_EQ(out.str(), "\033[01m\033[Ka.mac:3:\033[m\033[K \033[01;35m\033[Kwarning:\033[m\033[K "
@@ -190,7 +190,7 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
   diagnostic.location.reset();
   diagnostic.notes.clear();
   std::ostringstream fatal;
-  const auto fatalColours = makeGnuConsumer(fatal, true);
+  const auto fatalColours = makeGnuConsumer(fatal, {.colour = true});
   fatalColours->handle(diagnostic);
   fatalColours->finish({});
   EXPECT_EQ(fatal.str(),
@@ -231,8 +231,8 @@ TEST_F(DiagnosticConsumersTest, StandardErrorBesideTheErrorFile) {
     MessageManager &manager = messageManager();
     manager.setErrorFileOpener(openErrorFileConsumer);
     std::ostringstream shown;
-    manager.setStandardError(
-        alongside ? makeGnuConsumer(shown, false) : makeCatalogueConsumer(shown), alongside);
+    manager.setStandardError(alongside ? makeGnuConsumer(shown) : makeCatalogueConsumer(shown),
+                             alongside);
     manager.openErrorFile(scratch.file("err.txt"), "kolma");
     manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
     manager.printAll();
