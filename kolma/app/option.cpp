@@ -335,7 +335,10 @@ class OptionParser {
 public:
   explicit OptionParser(Options &options) : options_(options) {}
 
-  void parseWords(const std::vector<std::string> &words);
+  // The words of the command line, or of the option file `file` with the
+  // line of each word.
+  void parseWords(const std::vector<std::string> &words, const std::string *file = nullptr,
+                  const std::vector<int32_t> *lines = nullptr);
   // Derives the output and list names and checks the names.
   void finish();
 
@@ -351,30 +354,48 @@ private:
   void setCpu(const std::string &value);
   void readOptionFile(const std::string &name);
   void checkFileNames();
+  // Gives a message raised by the word being applied the option file and
+  // line of that word (none on the command line).
+  void placeInOptionFile(Message &message) const;
 
   Options &options_;
   FileNameCheck fileNames_;
   // The option files being read at the moment.
   int32_t optionFileDepth_ = 0;
+  // The option file and line of the word being applied.
+  std::optional<DiagnosticLocation> place_;
 };
 
-void OptionParser::parseWords(const std::vector<std::string> &words) {
+void OptionParser::parseWords(const std::vector<std::string> &words, const std::string *file,
+                              const std::vector<int32_t> *lines) {
   for (size_t at = 0; at < words.size(); ++at) {
     const std::string &word = words[at];
-    options_.appendRuntimeText(word);
-    if (word == "--") {
-      if (++at == words.size())
-        raiseFatal(MessageId::SourceFileMissing);
-      options_.appendRuntimeText(words[at]);
-      apply(OptSource, {}, words[at]);
-    } else if (word.starts_with("--")) {
-      parseLong(word);
-    } else if (word.starts_with("-") && word != "-") {
-      at = parseShort(words, at);
-    } else {
-      apply(OptSource, {}, word);
+    if (file != nullptr)
+      place_ = DiagnosticLocation{*file, (*lines)[at]};
+    try {
+      options_.appendRuntimeText(word);
+      if (word == "--") {
+        if (++at == words.size())
+          raiseFatal(MessageId::SourceFileMissing);
+        options_.appendRuntimeText(words[at]);
+        apply(OptSource, {}, words[at]);
+      } else if (word.starts_with("--")) {
+        parseLong(word);
+      } else if (word.starts_with("-") && word != "-") {
+        at = parseShort(words, at);
+      } else {
+        apply(OptSource, {}, word);
+      }
+    } catch (const RaisedMessage &raised) {
+      placeInOptionFile(*raised.message);
+      throw;
     }
   }
+}
+
+void OptionParser::placeInOptionFile(Message &message) const {
+  if (place_)
+    message.setOrigin(*place_);
 }
 
 void OptionParser::parseLong(const std::string &word) {
@@ -447,6 +468,7 @@ void OptionParser::apply(int32_t id, std::string_view option, const std::string 
       raiseFatal(MessageId::OptionFileNameMissing, std::string(option));
     store(id, option, value);
   } catch (const RaisedMessage &raised) {
+    placeInOptionFile(*raised.message);
     reportMessage(raised.message);
     return;
   }
@@ -534,9 +556,17 @@ void OptionParser::readOptionFile(const std::string &name) {
     raiseFileFatal(MessageId::CannotOpenOptionFile, name, platform::readFailureReason(name));
   filesRead().addOptionFile(name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
+  std::vector<std::string> words;
+  std::vector<int32_t> lines;
+  for (OptionFileWord &word : splitOptionFileLines(*text)) {
+    words.push_back(std::move(word.text));
+    lines.push_back(word.line);
+  }
+  const std::optional<DiagnosticLocation> outer = place_;
   ++optionFileDepth_;
-  parseWords(splitOptionFileWords(*text));
+  parseWords(words, &name, &lines);
   --optionFileDepth_;
+  place_ = outer;
   options_.runtimeText_ = saved + " (" + options_.runtimeText_ + ")";
 }
 
@@ -630,30 +660,60 @@ std::string Options::prologue() const {
 
 std::vector<std::string> splitOptionFileWords(std::string_view text) {
   std::vector<std::string> words;
-  std::string word;
+  for (OptionFileWord &word : splitOptionFileLines(text))
+    words.push_back(std::move(word.text));
+  return words;
+}
+
+// A word starts on the line of its first character, or of the quote that
+// opens it ("" starts no word until something follows it).
+std::vector<OptionFileWord> splitOptionFileLines(std::string_view text) {
+  std::vector<OptionFileWord> words;
+  OptionFileWord word{{}, 0};
   bool quoted = false;
+  bool started = false;
+  int32_t line = 1;
+  int32_t startLine = 1;
+  auto start = [&] {
+    if (!started)
+      startLine = line;
+    started = true;
+  };
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    bool lineEnd = false;
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       ++i;
       c = ' ';
+      lineEnd = true;
     } else if (c == '\n') {
       c = ' ';
+      lineEnd = true;
     }
     if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
-      word += '"';
+      start();
+      word.text += '"';
       ++i;
     } else if (c == '"') {
+      start();
       quoted = !quoted;
     } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (!word.empty())
-        words.push_back(std::exchange(word, std::string()));
+      if (!word.text.empty()) {
+        word.line = startLine;
+        words.push_back(std::exchange(word, OptionFileWord{{}, 0}));
+      }
+      started = false;
     } else {
-      word += c;
+      start();
+      word.text += c;
     }
+    if (lineEnd)
+      ++line;
   }
-  if (!word.empty())
+  if (!word.text.empty()) {
+    word.line = startLine;
     words.push_back(std::move(word));
+  }
   return words;
 }
 

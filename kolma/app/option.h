@@ -155,6 +155,14 @@ private:
 // double quote makes it literal; no empty words.
 std::vector<std::string> splitOptionFileWords(std::string_view text);
 
+// The same words, each with the number of the line it starts on (from 1; a
+// line feed, or a carriage return and a line feed, ends a line).
+struct OptionFileWord {
+  std::string text;
+  int32_t line;
+};
+std::vector<OptionFileWord> splitOptionFileLines(std::string_view text);
+
 // The option name nearest to a word that is not an option (by edit
 // distance over the name part before any "="), or empty when none is near.
 std::string_view nearestOptionName(std::string_view word);

@@ -52,7 +52,16 @@ struct Diagnostic {
   std::optional<DiagnosticLocation> location;
   std::string reason; // the system's reason for a failed file operation
   std::vector<DiagnosticNote> notes;
+  // Where a message with no position came from: the option file and line of
+  // the option that raised it. Only the forms that show notes show it, in
+  // place of a position; the catalogue form and the error file keep none.
+  std::optional<DiagnosticLocation> origin;
 };
+
+// The position the gnu and SARIF forms show: the location, else the origin.
+inline const std::optional<DiagnosticLocation> &shownLocation(const Diagnostic &diagnostic) {
+  return diagnostic.location ? diagnostic.location : diagnostic.origin;
+}
 
 // The catalogue's one-line form: "file line : KOLMA-Error-240 : text\n"; a
 // user message is its text and a line feed. Files show the position's file

@@ -303,6 +303,7 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
   DiagnosticLocation location;
   if (position(message, location.file, location.line))
     out.location = std::move(location);
+  out.origin = message.origin();
   out.notes = message.notes();
   // A line the options generated has no place in a file: the note shows
   // its text, so that the option can be found.

@@ -80,6 +80,13 @@ public:
   // The system's reason for a failed file operation (empty when none).
   const std::string &reason() const { return reason_; }
   void setReason(std::string reason) { reason_ = std::move(reason); }
+  // Where a message with no position came from (see Diagnostic::origin);
+  // the first origin given stays.
+  const std::optional<DiagnosticLocation> &origin() const { return origin_; }
+  void setOrigin(DiagnosticLocation origin) {
+    if (!origin_)
+      origin_ = std::move(origin);
+  }
   // Notes shown under the message by the forms that show notes.
   const std::vector<DiagnosticNote> &notes() const { return notes_; }
   void addNote(DiagnosticNote note) { notes_.push_back(std::move(note)); }
@@ -93,6 +100,7 @@ private:
   std::string first_;
   std::string second_;
   std::string reason_;
+  std::optional<DiagnosticLocation> origin_;
   std::vector<DiagnosticNote> notes_;
   bool hasBacktrace_ = false;
 };

@@ -47,7 +47,7 @@ public:
     if (diagnostic.kind == MessageKind::User)
       return;
     std::string line;
-    appendLine(line, diagnostic.location, kindWord(diagnostic.kind),
+    appendLine(line, shownLocation(diagnostic), kindWord(diagnostic.kind),
                diagnostic.kind == MessageKind::Warning ? kMagenta : kRed);
     line += diagnostic.text;
     if (!diagnostic.reason.empty()) {

@@ -150,9 +150,9 @@ public:
     out += ",\"message\":{\"text\":";
     appendJsonString(out, text);
     out += '}';
-    if (diagnostic.location) {
+    if (const std::optional<DiagnosticLocation> &location = shownLocation(diagnostic)) {
       out += ",\"locations\":[";
-      appendLocation(out, diagnostic.location, nullptr, -1);
+      appendLocation(out, location, nullptr, -1);
       out += ']';
     }
     if (!diagnostic.notes.empty()) {

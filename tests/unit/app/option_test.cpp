@@ -600,6 +600,28 @@ TEST(OptionFileWords, QuotingAndSeparators) {
     EXPECT_EQ(splitOptionFileWords(c.text), c.words) << c.text;
 }
 
+// The line each word starts on: line feeds and carriage return + line feed
+// end lines, a lone carriage return does not; a quoted word starts at its
+// quote.
+TEST(OptionFileWords, LineOfEachWord) {
+  using Lines = std::vector<std::pair<std::string, int32_t>>;
+  const std::pair<std::string, Lines> cases[] = {
+      {"", {}},
+      {"-DX -l\na.s", {{"-DX", 1}, {"-l", 1}, {"a.s", 2}}},
+      {"\n\r\n\n  x", {{"x", 4}}},
+      {"a\rb\nc", {{"a\rb", 1}, {"c", 2}}},
+      {"\n\"a\nb\" c", {{"a b", 2}, {"c", 3}}},
+      {"\"\"\n x", {{"x", 2}}},
+      {"-o\n\tout", {{"-o", 1}, {"out", 2}}},
+  };
+  for (const auto &[text, expected] : cases) {
+    Lines lines;
+    for (const OptionFileWord &word : splitOptionFileLines(text))
+      lines.emplace_back(word.text, word.line);
+    EXPECT_EQ(lines, expected) << text;
+  }
+}
+
 TEST_F(AppTest, OptionFilesRunTheWordLoop) {
   test::ScratchDirectory scratch;
   const std::string inner = scratch.write("inner.opt", "-DB\r\n-I \"my dir\"\r\n");

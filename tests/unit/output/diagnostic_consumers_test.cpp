@@ -60,7 +60,8 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
                      "Macro X redefined",
                      DiagnosticLocation{"/src/a.mac", 3},
                      "",
-                     {}};
+                     {},
+                     std::nullopt};
   Diagnostic inMacro{MessageKind::Error,
                      35,
                      "KOLMA-Error-240",
@@ -68,36 +69,50 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
                      DiagnosticLocation{"/src/a.mac", 7},
                      "",
                      {note("/src/inc.mac", 2, "in macro 'INNER'"),
-                      note("/src/inc.mac", 5, "expanded from macro 'OUTER'")}};
+                      note("/src/inc.mac", 5, "expanded from macro 'OUTER'")},
+                     std::nullopt};
   Diagnostic noPlace{MessageKind::Fatal,
                      2,
                      "KOLMA-Fatal-003",
                      "Unable to open input file b\"c",
                      std::nullopt,
                      "No such file or directory",
-                     {}};
+                     {},
+                     std::nullopt};
   Diagnostic hint{MessageKind::Fatal,
                   0,
                   "KOLMA-Fatal-001",
                   "Invalid option '--hlep'",
                   std::nullopt,
                   "",
-                  {{std::nullopt, "did you mean '--help'?"}}};
+                  {{std::nullopt, "did you mean '--help'?"}},
+                  std::nullopt};
   Diagnostic internal{MessageKind::Internal,
                       99,
                       "KOLMA-Internal-900",
                       "Internal error at (kolma : 7)",
                       std::nullopt,
                       "",
-                      {}};
+                      {},
+                      std::nullopt};
   Diagnostic lineZero{MessageKind::Error,
                       47,
                       "KOLMA-Error-285",
                       "#error : a : b",
                       DiagnosticLocation{"x y.h", 0},
                       "",
-                      {}};
-  Diagnostic user{MessageKind::User, 98, "", "said so", std::nullopt, "", {}};
+                      {},
+                      std::nullopt};
+  Diagnostic user{MessageKind::User, 98, "", "said so", std::nullopt, "", {}, std::nullopt};
+  Diagnostic fromOptionFile{MessageKind::Warning,
+                            88,
+                            "KOLMA-Warning-501",
+                            "Duplicate options '-o' have been specified, only the first option is "
+                            "valid",
+                            std::nullopt,
+                            "",
+                            {},
+                            DiagnosticLocation{"opts.txt", 3}};
   const Case cases[] = {
       {"warning with a position", warning, "/src/a.mac 3 : KOLMA-Warning-581 : Macro X redefined\n",
        "/mapped/a.mac 3 : KOLMA-Warning-581 : Macro X redefined\n",
@@ -144,6 +159,17 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
        "\"message\":{\"text\":\"#error : a : b\"},\"locations\":[{\"physicalLocation\":"
        "{\"artifactLocation\":{\"uri\":\"x%20y.h\"}}}]}"},
       {"user message", user, "", "said so\n", "", ""},
+      {"warning from an option file", fromOptionFile,
+       "KOLMA-Warning-501 : Duplicate options '-o' have been specified, only the first option is "
+       "valid\n",
+       "KOLMA-Warning-501 : Duplicate options '-o' have been specified, only the first option is "
+       "valid\n",
+       "opts.txt:3: warning: Duplicate options '-o' have been specified, only the first option is "
+       "valid [KOLMA-Warning-501]\n",
+       "\n    {\"ruleId\":\"KOLMA-Warning-501\",\"ruleIndex\":88,\"level\":\"warning\","
+       "\"message\":{\"text\":\"Duplicate options '-o' have been specified, only the first "
+       "option is valid\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":"
+       "{\"uri\":\"opts.txt\"},\"region\":{\"startLine\":3}}}]}"},
   };
   test::ScratchDirectory scratch;
   addFilePrefixMapping("/src", "/mapped");
@@ -177,7 +203,8 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
                         "Macro X redefined",
                         DiagnosticLocation{"a.mac", 3},
                         "",
-                        {note("b.mac", 1, "in macro 'M'")}};
+                        {note("b.mac", 1, "in macro 'M'")},
+                        std::nullopt};
   std::ostringstream out;
   const auto colours = makeGnuConsumer(out, {.colour = true});
   colours->handle(diagnostic);
@@ -206,7 +233,8 @@ TEST_F(DiagnosticConsumersTest, SarifTextsAreValidJsonStrings) {
                         "a\xff\tb\x01\xc3\xa9",
                         DiagnosticLocation{"\xe6\x97\xa5.mac", 1},
                         "",
-                        {}};
+                        {},
+                        std::nullopt};
   std::ostringstream out;
   const auto form = makeSarifConsumer(out);
   form->handle(diagnostic);
