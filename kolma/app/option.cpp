@@ -791,6 +791,7 @@ PassSettings Options::passSettings() const {
   settings.iterationLimit = iterationLimit();
   settings.producedLineLimit = producedLineLimit();
   settings.cppDialect = isSet(OptCppDialect);
+  settings.rawUserMessages = !diagnosticsForm().showsUserMessages;
   return settings;
 }
 

@@ -53,8 +53,9 @@ struct Diagnostic {
   std::string reason; // the system's reason for a failed file operation
   std::vector<DiagnosticNote> notes;
   // Where a message with no position came from: the option file and line of
-  // the option that raised it. Only the forms that show notes show it, in
-  // place of a position; the catalogue form and the error file keep none.
+  // the option that raised it, the line of a ?msg_stderr that wrote a user
+  // message. Only the forms that show notes show it, in place of a
+  // position; the catalogue form and the error file keep none.
   std::optional<DiagnosticLocation> origin;
 };
 

@@ -247,7 +247,15 @@ void MessageManager::record(Message *message) {
     ++warningCount_;
   else if (counted)
     ++errorCount_;
-  if (currentLine_ != nullptr && kind != MessageKind::Internal && kind != MessageKind::User) {
+  if (currentLine_ != nullptr && kind == MessageKind::User) {
+    // A user message keeps no source line (the catalogue form and the error
+    // file show its text alone, in their order); the forms that show it as
+    // a diagnostic of its own place it at the line that wrote it.
+    DiagnosticLocation location;
+    if (position(currentLine_, location.file, location.line))
+      message->setOrigin(std::move(location));
+    takeBacktrace(*message);
+  } else if (currentLine_ != nullptr && kind != MessageKind::Internal) {
     message->setSourceLine(currentLine_);
     takeBacktrace(*message);
     std::string text = format(*message);
@@ -269,9 +277,8 @@ void MessageManager::takeBacktrace(Message &message) const {
     message.addNote(std::move(note));
 }
 
-bool MessageManager::position(const Message &message, std::string &fileName,
+bool MessageManager::position(const MessageLine *line, std::string &fileName,
                               int32_t &number) const {
-  const MessageLine *line = message.sourceLine();
   if (line == nullptr)
     return false;
   std::string overrideName;
@@ -301,7 +308,7 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
   out.text = message.plainText();
   out.reason = message.reason();
   DiagnosticLocation location;
-  if (position(message, location.file, location.line))
+  if (position(message.sourceLine(), location.file, location.line))
     out.location = std::move(location);
   out.origin = message.origin();
   out.notes = message.notes();
@@ -329,7 +336,7 @@ std::string MessageManager::format(const Message &message) const {
   if (value.kind != MessageKind::User) {
     value.code = catalogueEntry(message.index()).code;
     DiagnosticLocation location;
-    if (position(message, location.file, location.line))
+    if (position(message.sourceLine(), location.file, location.line))
       value.location = std::move(location);
   }
   value.text = message.plainText();

@@ -244,9 +244,9 @@ public:
   void finishStandardError();
 
 private:
-  // The file name and number shown for a message; false when it shows no
-  // position.
-  bool position(const Message &message, std::string &fileName, int32_t &number) const;
+  // The file name and number shown for a message of the line (null: none);
+  // false when it shows no position.
+  bool position(const MessageLine *line, std::string &fileName, int32_t &number) const;
   bool printsOnStandardError() const;
   DiagnosticTotals totals() const { return {errorCount_, warningCount_}; }
 

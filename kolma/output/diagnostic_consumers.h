@@ -38,7 +38,7 @@ struct DiagnosticFormSettings {
 //   coloured as gcc does;
 // - makeSarifConsumer: a SARIF 2.1.0 log of the run's diagnostics.
 // Each form writes what it was given at finish().
-#define KOLMA_DIAGNOSTIC_FORM(word, factory, alongsideErrorFile, help)                             \
+#define KOLMA_DIAGNOSTIC_FORM(word, factory, alongsideErrorFile, showsUserMessages, help)          \
   std::unique_ptr<DiagnosticConsumer> factory(std::ostream &out,                                   \
                                               const DiagnosticFormSettings &settings = {});
 #include "output/diagnostic_forms.def"
@@ -51,6 +51,7 @@ struct DiagnosticForm {
   std::string_view word;
   DiagnosticFormFactory make;
   bool alongsideErrorFile;
+  bool showsUserMessages;
   std::string_view help;
 };
 

@@ -7,8 +7,8 @@ namespace kolma {
 namespace {
 
 constexpr DiagnosticForm kForms[] = {
-#define KOLMA_DIAGNOSTIC_FORM(word, factory, alongsideErrorFile, help)                             \
-  {word, factory, alongsideErrorFile, help},
+#define KOLMA_DIAGNOSTIC_FORM(word, factory, alongsideErrorFile, showsUserMessages, help)          \
+  {word, factory, alongsideErrorFile, showsUserMessages, help},
 #include "output/diagnostic_forms.def"
 };
 static_assert(kForms[0].word.empty(), "the first form is the one no word chooses");

@@ -47,6 +47,11 @@ struct PassSettings {
   // variadic macros, __LINE__ and __FILE__, computed and next includes,
   // #warning, #pragma once) and expands arguments before substitution.
   bool cppDialect = false;
+  // ?msg_stderr writes its text on standard error at once (and records it
+  // for the error file). False when the form on standard error shows the
+  // text itself (the SARIF log, which must be all that standard error
+  // holds).
+  bool rawUserMessages = true;
 };
 
 } // namespace kolma

@@ -103,7 +103,8 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
                       "",
                       {},
                       std::nullopt};
-  Diagnostic user{MessageKind::User, 98, "", "said so", std::nullopt, "", {}, std::nullopt};
+  Diagnostic user{MessageKind::User, 98, "", "said so",
+                  std::nullopt,      "", {}, DiagnosticLocation{"/src/a.mac", 4}};
   Diagnostic fromOptionFile{MessageKind::Warning,
                             88,
                             "KOLMA-Warning-501",
@@ -158,7 +159,10 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
        "\n    {\"ruleId\":\"KOLMA-Error-285\",\"ruleIndex\":47,\"level\":\"error\","
        "\"message\":{\"text\":\"#error : a : b\"},\"locations\":[{\"physicalLocation\":"
        "{\"artifactLocation\":{\"uri\":\"x%20y.h\"}}}]}"},
-      {"user message", user, "", "said so\n", "", ""},
+      {"user message", user, "", "said so\n", "",
+       "\n    {\"ruleId\":\"KOLMA-msg_stderr\",\"ruleIndex\":105,\"level\":\"note\","
+       "\"message\":{\"text\":\"said so\"},\"locations\":[{\"physicalLocation\":"
+       "{\"artifactLocation\":{\"uri\":\"file:///src/a.mac\"},\"region\":{\"startLine\":4}}}]}"},
       {"warning from an option file", fromOptionFile,
        "KOLMA-Warning-501 : Duplicate options '-o' have been specified, only the first option is "
        "valid\n",
