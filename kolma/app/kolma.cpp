@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <streambuf>
 #include <string_view>
 
 #include "app/option.h"
@@ -52,10 +53,69 @@ void outOfMemory() {
 
 } // namespace
 
+// Standard output as run() writes it (the banner, --help, ?msg_stdout):
+// every write goes on to the stream's own buffer, and the system's reason
+// for the first one that fails is kept. The stream writes nothing more once
+// a write failed, so at the last flush the reason would be gone.
+class StandardOutputBuffer final : public std::streambuf {
+public:
+  explicit StandardOutputBuffer(std::ostream &stream)
+      : stream_(stream), inner_(stream.rdbuf(this)) {}
+  ~StandardOutputBuffer() override { stream_.rdbuf(inner_); }
+  StandardOutputBuffer(const StandardOutputBuffer &) = delete;
+  StandardOutputBuffer &operator=(const StandardOutputBuffer &) = delete;
+
+  // The system's error number of the first failed write (0: none).
+  int firstError() const { return firstError_; }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    platform::clearSystemError();
+    const int_type written = inner_->sputc(traits_type::to_char_type(c));
+    if (traits_type::eq_int_type(written, traits_type::eof()))
+      keepError();
+    return written;
+  }
+  std::streamsize xsputn(const char *text, std::streamsize size) override {
+    platform::clearSystemError();
+    const std::streamsize written = inner_->sputn(text, size);
+    if (written < size)
+      keepError();
+    return written;
+  }
+  int sync() override {
+    platform::clearSystemError();
+    const int result = inner_->pubsync();
+    if (result != 0)
+      keepError();
+    return result;
+  }
+
+private:
+  void keepError() {
+    if (firstError_ == 0)
+      firstError_ = platform::lastSystemError();
+  }
+
+  std::ostream &stream_;
+  std::streambuf *inner_;
+  int firstError_ = 0;
+};
+
 Application::Application() : text_(std::make_unique<Text>()) {}
 Application::~Application() = default;
 
 int32_t Application::run(const std::vector<std::string> &args) {
+  const StandardOutputBuffer standardOutput(std::cout);
+  standardOutput_ = &standardOutput;
+  const int32_t status = runSteps(args);
+  standardOutput_ = nullptr;
+  return status;
+}
+
+int32_t Application::runSteps(const std::vector<std::string> &args) {
   MessageManager &manager = messageManager();
   manager.setErrorFileOpener(openErrorFileConsumer);
   programPath_ = args.empty() ? std::string() : args.front();
@@ -347,6 +407,9 @@ const Message *Application::checkStandardOutput() {
   if (std::cout.flush())
     return nullptr;
   Message *failure = makeFatal(MessageId::CannotOpenOutputFile, "<stdout>");
+  const int error = standardOutput_ != nullptr ? standardOutput_->firstError() : 0;
+  if (error != 0)
+    failure->setReason(platform::systemErrorText(error));
   messageManager().record(failure);
   return failure;
 }

@@ -15,6 +15,7 @@
 namespace kolma {
 
 class Message;
+class StandardOutputBuffer;
 class Text;
 
 enum ExitStatus : int32_t { ExitOk = 0, ExitError = 2, ExitFatal = 3, ExitInternal = 4 };
@@ -36,6 +37,8 @@ public:
   const std::string &sourcePath() const { return sourcePath_; }
 
 private:
+  // run() with standard output's buffer in place.
+  int32_t runSteps(const std::vector<std::string> &args);
   // The run from the command line to the processed source; false when the run ends after the
   // version banner without its finishing step.
   bool process(const std::vector<std::string> &arguments);
@@ -55,13 +58,17 @@ private:
   void chooseStandardErrorForm();
   static bool colourDiagnostics();
   void writeList();
-  // Flushes standard output; a failure is recorded as a fatal message,
-  // which is returned (none when standard output is fine).
+  // Flushes standard output; a failure is recorded as a fatal message with
+  // the system's reason for the first failed write, which is returned (none
+  // when standard output is fine).
   const Message *checkStandardOutput();
   // The error test applied between steps: anything worse than a warning.
   bool failed() const;
 
   std::unique_ptr<Text> text_;
+  // Standard output's buffer during run(): it keeps the reason of the first
+  // failed write.
+  const StandardOutputBuffer *standardOutput_ = nullptr;
   int32_t sourceLineCount_ = 0;
   std::string programPath_;
   std::string sourcePath_;
