@@ -104,7 +104,7 @@ private:
   int firstError_ = 0;
 };
 
-Application::Application() : text_(std::make_unique<Text>()) {}
+Application::Application() : text_(std::make_unique<Text>()), listWriter_(filesRead_) {}
 Application::~Application() = default;
 
 int32_t Application::run(const std::vector<std::string> &args) {
@@ -117,7 +117,9 @@ int32_t Application::run(const std::vector<std::string> &args) {
 
 int32_t Application::runSteps(const std::vector<std::string> &args) {
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener([this](const std::string &fileName, const std::string &programPath) {
+    return openErrorFileConsumer(fileName, programPath, filesRead_);
+  });
   programPath_ = args.empty() ? std::string() : args.front();
   options().appendRuntimeText(programPath_);
   const std::vector<std::string> arguments(args.empty() ? args.end() : args.begin() + 1,
@@ -190,7 +192,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
 // accepted before it.
 void Application::parseCommandLine(const std::vector<std::string> &arguments) {
   try {
-    options().parse(arguments);
+    options().parse(arguments, filesRead_);
     createArchitecture(options().cpuId(), options().cpuSettings());
   } catch (const RaisedMessage &) {
     if (!options().isSet(OptNoBanner))
@@ -245,9 +247,9 @@ void Application::readSource() {
                    standardInput ? std::string() : platform::readFailureReason(name));
   SourceFile *file = SourceFile::create(name, 0);
   if (standardInput) {
-    filesRead().addStandardInput();
+    filesRead_.addStandardInput();
   } else {
-    filesRead().addSourceFile(name, name);
+    filesRead_.addSourceFile(name, name);
     sourcePath_ = platform::fullPath(name);
     file->setPath(sourcePath_);
     file->setFoundAs(name);
@@ -263,15 +265,15 @@ void Application::readSource() {
 }
 
 void Application::preprocess() {
-  runPreprocessingPass(*text_, sourceLineCount_, passSettings_);
+  runPreprocessingPass(*text_, sourceLineCount_, passSettings_, filesRead_);
   endPass();
 }
 
 // Without a list file nothing refers back to the lines the pass is done
 // with: they are written as the pass goes and their memory is reused.
 void Application::macroProcess() {
-  output_ =
-      std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
+  output_ = std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug),
+                                              filesRead_);
   LineSink *finished =
       !passSettings_.keepHistory && output_->startEarly() ? output_.get() : nullptr;
   runMacroProcessingPass(*text_, passSettings_, finished);
@@ -290,7 +292,7 @@ void Application::endPass() {
 // dropped, so the message goes to standard error).
 void Application::refuseInputsAsOutputs() {
   const Options &given = options();
-  const FilesRead &inputs = filesRead();
+  const FilesRead &inputs = filesRead_;
   MessageManager &manager = messageManager();
   if (manager.errorFileOpen() && inputs.contains(given.errorFileName())) {
     manager.abandonErrorFile();
@@ -316,14 +318,14 @@ void Application::writeOutput() {
 void Application::makeDependencyRules() {
   if (dependencyFile_.empty())
     return;
-  if (filesRead().contains(dependencyFile_))
+  if (filesRead_.contains(dependencyFile_))
     raiseFatal(MessageId::SameFileNameTwice, dependencyFile_);
   const Options &given = options();
   std::vector<std::string> targets = given.dependencyTargets();
   if (targets.empty())
     targets.push_back(given.outputFileName());
-  std::vector<std::string> prerequisites = filesRead().sourceFiles();
-  const std::vector<std::string> &optionFiles = filesRead().optionFiles();
+  std::vector<std::string> prerequisites = filesRead_.sourceFiles();
+  const std::vector<std::string> &optionFiles = filesRead_.optionFiles();
   prerequisites.insert(prerequisites.end(), optionFiles.begin(), optionFiles.end());
   // Standard input is not among the files: every prerequisite is an include
   // or an option file and gets its empty rule.
@@ -334,7 +336,7 @@ void Application::makeDependencyRules() {
 void Application::writeDependencies() {
   if (dependencyFile_.empty())
     return;
-  writeDependencyFile(dependencyFile_, dependencyRules_);
+  writeDependencyFile(dependencyFile_, dependencyRules_, filesRead_);
   dependencyWritten_ = true;
 }
 
@@ -345,7 +347,7 @@ void Application::writeDependencies() {
 void Application::removeStaleDependencies() {
   const std::string &dependencyFile = dependencyFile_;
   if (dependencyFile.empty() || dependencyWritten_ || namesStandardOutput(dependencyFile) ||
-      filesRead().contains(dependencyFile))
+      filesRead_.contains(dependencyFile))
     return;
   removeDependencyFile(dependencyFile);
 }
@@ -434,7 +436,6 @@ void exitCleanUp() {
   destroyOptions();
   destroyArchitecture();
   resetReproducibleOutput();
-  filesRead().clear();
 }
 
 // When an output goes to standard output, the banner goes to standard error:

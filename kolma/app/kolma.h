@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files_read.h"
 #include "output/listing_writer.h"
 #include "output/writer.h"
 #include "pass/pass_settings.h"
@@ -66,6 +67,10 @@ private:
   bool failed() const;
 
   std::unique_ptr<Text> text_;
+  // The files the run read: the option files, the source and its
+  // includes. Outputs refuse to replace them; the dependency rule lists
+  // them.
+  FilesRead filesRead_;
   // Standard output's buffer during run(): it keeps the reason of the first
   // failed write.
   const StandardOutputBuffer *standardOutput_ = nullptr;

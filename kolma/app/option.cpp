@@ -333,7 +333,7 @@ std::unique_ptr<Options> optionsInstance;
 // whole command line, option files included.
 class OptionParser {
 public:
-  explicit OptionParser(Options &options) : options_(options) {}
+  OptionParser(Options &options, FilesRead &filesRead) : options_(options), filesRead_(filesRead) {}
 
   // The words of the command line, or of the option file `file` with the
   // line of each word.
@@ -359,6 +359,7 @@ private:
   void placeInOptionFile(Message &message) const;
 
   Options &options_;
+  FilesRead &filesRead_;
   FileNameCheck fileNames_;
   // The option files being read at the moment.
   int32_t optionFileDepth_ = 0;
@@ -554,7 +555,7 @@ void OptionParser::readOptionFile(const std::string &name) {
     raiseFatal(MessageId::CommandLineTooLong);
   if (!text)
     raiseFileFatal(MessageId::CannotOpenOptionFile, name, platform::readFailureReason(name));
-  filesRead().addOptionFile(name);
+  filesRead_.addOptionFile(name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
   std::vector<std::string> words;
   std::vector<int32_t> lines;
@@ -634,8 +635,8 @@ std::string helpText() {
   return text;
 }
 
-void Options::parse(const std::vector<std::string> &words) {
-  OptionParser parser(*this);
+void Options::parse(const std::vector<std::string> &words, FilesRead &filesRead) {
+  OptionParser parser(*this, filesRead);
   parser.parseWords(words);
   parser.finish();
 }

@@ -17,6 +17,8 @@
 
 namespace kolma {
 
+class FilesRead;
+
 // Option ids, generated from the rows of app/options.def: 0 is the source
 // file, 1 to 21 the short options, 22 and up the long options.
 enum OptionId : int32_t {
@@ -74,8 +76,8 @@ public:
   bool isSet(int32_t id) const { return given_.count(id) != 0; }
   // Processes the command-line words (program path excluded), then derives
   // the output and list names and checks the file names; raises fatal
-  // messages, records warnings.
-  void parse(const std::vector<std::string> &words);
+  // messages, records warnings. The option files read join `filesRead`.
+  void parse(const std::vector<std::string> &words, FilesRead &filesRead);
   void appendRuntimeText(std::string_view word);
 
   const std::string &sourceFileName() const { return sourceFileName_; }

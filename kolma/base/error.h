@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -174,8 +175,8 @@ void clearMessages();
 
 // Makes the form that writes the error file: opens the file and writes its
 // header; raises Fatal 005 when it cannot be created.
-using ErrorFileOpener = std::unique_ptr<DiagnosticConsumer> (*)(const std::string &fileName,
-                                                                const std::string &programPath);
+using ErrorFileOpener = std::function<std::unique_ptr<DiagnosticConsumer>(
+    const std::string &fileName, const std::string &programPath)>;
 
 class MessageManager {
 public:
@@ -198,7 +199,7 @@ public:
   // always (the error file keeps its own form). None: nothing is printed.
   void setStandardError(std::unique_ptr<DiagnosticConsumer> consumer, bool alongsideErrorFile);
   // How openErrorFile() makes the error file's form.
-  void setErrorFileOpener(ErrorFileOpener opener) { errorFileOpener_ = opener; }
+  void setErrorFileOpener(ErrorFileOpener opener) { errorFileOpener_ = std::move(opener); }
 
   // The expansions in progress (null: none); returns the one it replaces.
   const ExpansionBacktrace *setBacktrace(const ExpansionBacktrace *backtrace) {

@@ -23,6 +23,8 @@
 
 namespace kolma {
 
+class FilesRead;
+
 // What the app tells a form when it makes it.
 struct DiagnosticFormSettings {
   // Colour the kind words and positions (the gnu form).
@@ -62,9 +64,11 @@ const DiagnosticForm *findDiagnosticForm(std::string_view word);
 
 // The error file: created (beside its final name) with its header, the
 // catalogue form of every message, user messages included, the trailer;
-// takes its name when finished complete. Raises Fatal 005 when it cannot be
-// created. Fits MessageManager::setErrorFileOpener().
+// takes its name when finished complete, unless that is one of `inputs`.
+// Raises Fatal 005 when it cannot be created. The app binds the run's
+// inputs for MessageManager::setErrorFileOpener().
 std::unique_ptr<DiagnosticConsumer> openErrorFileConsumer(const std::string &fileName,
-                                                          const std::string &programPath);
+                                                          const std::string &programPath,
+                                                          const FilesRead &inputs);
 
 } // namespace kolma

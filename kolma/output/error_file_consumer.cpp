@@ -11,8 +11,8 @@ namespace {
 
 class ErrorFileConsumer final : public DiagnosticConsumer {
 public:
-  ErrorFileConsumer(const std::string &fileName, std::string programPath)
-      : programPath_(std::move(programPath)) {
+  ErrorFileConsumer(const std::string &fileName, std::string programPath, const FilesRead &inputs)
+      : programPath_(std::move(programPath)), file_(inputs) {
     file_.openOrRaise(fileName, MessageId::CannotOpenErrorFile);
   }
 
@@ -53,8 +53,9 @@ private:
 } // namespace
 
 std::unique_ptr<DiagnosticConsumer> openErrorFileConsumer(const std::string &fileName,
-                                                          const std::string &programPath) {
-  return std::make_unique<ErrorFileConsumer>(fileName, programPath);
+                                                          const std::string &programPath,
+                                                          const FilesRead &inputs) {
+  return std::make_unique<ErrorFileConsumer>(fileName, programPath, inputs);
 }
 
 } // namespace kolma

@@ -16,7 +16,7 @@
 
 namespace kolma {
 
-ListingWriter::ListingWriter() = default;
+ListingWriter::ListingWriter(const FilesRead &inputs) : file_(inputs) {}
 ListingWriter::~ListingWriter() = default;
 
 void ListingWriter::open(const std::string &name) {

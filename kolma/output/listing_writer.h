@@ -31,7 +31,8 @@ struct ListingLayout {
 
 class ListingWriter : public Writer {
 public:
-  ListingWriter();
+  // `inputs`: the files the run read (see OutputFile).
+  explicit ListingWriter(const FilesRead &inputs);
   ~ListingWriter() override;
 
   void setLayout(ListingLayout layout) { layout_ = std::move(layout); }

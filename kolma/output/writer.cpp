@@ -32,8 +32,8 @@ bool isEmptyLine(const LineBuffer &line) {
 
 Writer::~Writer() = default;
 
-AssemblerWriter::AssemblerWriter(std::string fileName, bool debug)
-    : fileName_(std::move(fileName)), debug_(debug) {}
+AssemblerWriter::AssemblerWriter(std::string fileName, bool debug, const FilesRead &inputs)
+    : fileName_(std::move(fileName)), debug_(debug), out_(inputs) {}
 
 // A file still open here was not completed: the OutputFile drops it.
 AssemblerWriter::~AssemblerWriter() = default;

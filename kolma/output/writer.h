@@ -34,8 +34,9 @@ public:
 // last pass runs, and write() adds the rest and ends the file.
 class AssemblerWriter : public Writer, public LineSink {
 public:
-  // The file to write, and whether debug directives go with the lines (-g).
-  AssemblerWriter(std::string fileName, bool debug);
+  // The file to write, whether debug directives go with the lines (-g), and
+  // the files the run read (see OutputFile).
+  AssemblerWriter(std::string fileName, bool debug, const FilesRead &inputs);
   ~AssemblerWriter() override;
   // Opens the output file unless it is open, writes the text's lines and
   // closes it.

@@ -566,7 +566,8 @@ void Preprocessor::pragmaDirective() {
 
 // ---------------------------------------------------------------- the pass
 
-void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings) {
+void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings,
+                          FilesRead &filesRead) {
   {
     SymbolTable symbols;
     SymbolTable activeMacros;
@@ -583,6 +584,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     TextReference reader(text);
     const ActiveMacroBacktrace backtrace(activeMacros);
     IncludedFiles includedFiles;
+    includedFiles.filesRead = &filesRead;
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setIncludedFiles(includedFiles);
     preprocessor.setCounters(counters);

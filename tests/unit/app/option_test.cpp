@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/files_read.h"
 #include "test_support.h"
 
 namespace kolma {
@@ -18,12 +19,13 @@ using Words = std::vector<std::string>;
 // The options of a command line and the messages its parse recorded.
 struct Parsed {
   Options options;
+  FilesRead filesRead;
   std::string messages;
 };
 
 Parsed parse(const Words &words) {
   Parsed parsed;
-  parsed.options.parse(words);
+  parsed.options.parse(words, parsed.filesRead);
   messageManager().collect(parsed.messages);
   return parsed;
 }
@@ -306,8 +308,9 @@ TEST_F(AppTest, PrologueOrderIsDefinesUndefinesVariablesIncludes) {
 
 TEST_F(AppTest, RuntimeTextHoldsEveryWord) {
   Options o;
+  FilesRead read;
   o.appendRuntimeText("prog");
-  o.parse({"-D", "X", "-o", "--", "-y.asm", "--", "-a.s", "-l"});
+  o.parse({"-D", "X", "-o", "--", "-y.asm", "--", "-a.s", "-l"}, read);
   EXPECT_EQ(o.runtimeText(), "prog -D X -o -- -y.asm -- -a.s -l");
 }
 
@@ -499,13 +502,15 @@ TEST_F(AppTest, FatalMessagesOfTheCommandLine) {
   for (const Case &c : cases) {
     exitCleanUp();
     Options o;
-    EXPECT_EQ(raisedText([&] { o.parse(c.words); }), c.expected) << c.words.front();
+    FilesRead read;
+    EXPECT_EQ(raisedText([&] { o.parse(c.words, read); }), c.expected) << c.words.front();
   }
 }
 
 TEST_F(AppTest, ValuesStoredBeforeAFatalStayStored) {
   Options o;
-  EXPECT_NE(raisedText([&] { o.parse({"-DX", "-o", "out", "-Q", "-DY"}); }), "");
+  FilesRead read;
+  EXPECT_NE(raisedText([&] { o.parse({"-DX", "-o", "out", "-Q", "-DY"}, read); }), "");
   EXPECT_EQ(o.defineLines(), Words{"#define X 1"});
   EXPECT_EQ(o.outputFileName(), "out");
 }
@@ -629,8 +634,9 @@ TEST_F(AppTest, OptionFilesRunTheWordLoop) {
       scratch.write("outer.opt", "-DA -f " + inner + "\n-o out.asm \"src file.s\"\n");
   const std::string empty = scratch.write("empty.opt", "");
   Options o;
+  FilesRead read;
   o.appendRuntimeText("prog");
-  o.parse({"-f", outer, "-l", "-f" + empty});
+  o.parse({"-f", outer, "-l", "-f" + empty}, read);
   EXPECT_EQ(o.defineLines(), (Words{"#define A 1", "#define B 1"}));
   EXPECT_EQ(o.includePaths(), Words{"my dir"});
   EXPECT_EQ(o.sourceFileName(), "src file.s");
@@ -676,7 +682,8 @@ TEST_F(AppTest, OptionFileNamedTwiceOrNamingItself) {
   for (const Case &c : cases) {
     exitCleanUp();
     Options o;
-    EXPECT_EQ(raisedText([&] { o.parse(c.words); }),
+    FilesRead read;
+    EXPECT_EQ(raisedText([&] { o.parse(c.words, read); }),
               "KOLMA-Fatal-010 : Same filename " + c.name + " specified\n")
         << c.words.back();
   }
@@ -694,7 +701,8 @@ TEST_F(AppTest, ManyOptionFilesNamedByOne) {
   }
   scratch.write("0.opt", first);
   Options o;
-  o.parse({"-f", scratch.file("0.opt")});
+  FilesRead read;
+  o.parse({"-f", scratch.file("0.opt")}, read);
   EXPECT_EQ(o.defineLines().size(), static_cast<size_t>(count));
   EXPECT_EQ(o.optionFileNames().size(), static_cast<size_t>(count));
   EXPECT_EQ(o.sourceFileName(), "a.s");

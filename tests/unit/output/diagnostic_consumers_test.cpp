@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "base/files_read.h"
 #include "base/reproducible.h"
 #include "support/test_support.h"
 
@@ -46,6 +47,15 @@ protected:
     resetReproducibleOutput();
     MessagesTest::TearDown();
   }
+
+  // The error file's form as a run makes it, with the files the run read.
+  ErrorFileOpener errorFileOpener() {
+    return [this](const std::string &fileName, const std::string &programPath) {
+      return openErrorFileConsumer(fileName, programPath, inputs_);
+    };
+  }
+
+  FilesRead inputs_;
 };
 
 TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
@@ -184,7 +194,7 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
     const auto gnuForm = makeGnuConsumer(gnu);
     const auto sarifForm = makeSarifConsumer(sarif);
     const std::string name = scratch.file("err.txt");
-    const auto errorFile = openErrorFileConsumer(name, "kolma");
+    const auto errorFile = openErrorFileConsumer(name, "kolma", inputs_);
     for (DiagnosticConsumer *form :
          {catalogueForm.get(), gnuForm.get(), sarifForm.get(), errorFile.get()}) {
       form->begin();
@@ -261,7 +271,7 @@ TEST_F(DiagnosticConsumersTest, StandardErrorBesideTheErrorFile) {
     reset();
     test::ScratchDirectory scratch;
     MessageManager &manager = messageManager();
-    manager.setErrorFileOpener(openErrorFileConsumer);
+    manager.setErrorFileOpener(errorFileOpener());
     std::ostringstream shown;
     manager.setStandardError(alongside ? makeGnuConsumer(shown) : makeCatalogueConsumer(shown),
                              alongside);
@@ -281,7 +291,7 @@ TEST_F(DiagnosticConsumersTest, ErrorFileHeaderMessagesAndTrailer) {
   test::ScratchDirectory scratch;
   const std::string name = scratch.file("err.txt");
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener(errorFileOpener());
   test::printCatalogueOnStandardError();
   manager.openErrorFile(name, "/bin/kolma");
   manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
@@ -311,7 +321,7 @@ TEST_F(DiagnosticConsumersTest, ErrorFileWithoutCountedMessagesEndsWithTheTraile
   test::ScratchDirectory scratch;
   const std::string name = scratch.file("err.txt");
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener(errorFileOpener());
   manager.openErrorFile(name, "kolma");
   manager.record(makeUserMessage("only this"));
   manager.printAll();
@@ -324,7 +334,7 @@ TEST_F(DiagnosticConsumersTest, ErrorFileWithoutCountedMessagesEndsWithTheTraile
 TEST_F(DiagnosticConsumersTest, ErrorFileFailures) {
   test::ScratchDirectory scratch;
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener(errorFileOpener());
   const std::string missingDirectory = scratch.file("no/such/err.txt");
   EXPECT_EQ(raisedText([&] { manager.openErrorFile(missingDirectory, "kolma"); }),
             "KOLMA-Fatal-005 : Unable to open error output file " + missingDirectory + "\n");
