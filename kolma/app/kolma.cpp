@@ -104,7 +104,8 @@ private:
   int firstError_ = 0;
 };
 
-Application::Application() : text_(std::make_unique<Text>()), listWriter_(filesRead_) {}
+Application::Application()
+    : text_(std::make_unique<Text>()), listWriter_(filesRead_, reproducible_) {}
 Application::~Application() = default;
 
 int32_t Application::run(const std::vector<std::string> &args) {
@@ -118,8 +119,9 @@ int32_t Application::run(const std::vector<std::string> &args) {
 int32_t Application::runSteps(const std::vector<std::string> &args) {
   MessageManager &manager = messageManager();
   manager.setErrorFileOpener([this](const std::string &fileName, const std::string &programPath) {
-    return openErrorFileConsumer(fileName, programPath, filesRead_);
+    return openErrorFileConsumer(fileName, programPath, filesRead_, reproducible_);
   });
+  manager.setFileNames(reproducible_);
   programPath_ = args.empty() ? std::string() : args.front();
   options().appendRuntimeText(programPath_);
   const std::vector<std::string> arguments(args.empty() ? args.end() : args.begin() + 1,
@@ -169,6 +171,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   if (failed())
     return true;
   passSettings_ = given.passSettings();
+  passSettings_.reproducible = &reproducible_;
   setIdentifierLimit(!given.isSet(OptNoIdentifierLimit));
   readSource();
   if (failed())
@@ -193,6 +196,8 @@ bool Application::process(const std::vector<std::string> &arguments) {
 void Application::parseCommandLine(const std::vector<std::string> &arguments) {
   try {
     options().parse(arguments, filesRead_);
+    for (const auto &[from, to] : options().filePrefixMappings())
+      reproducible_.addFilePrefixMapping(from, to);
     createArchitecture(options().cpuId(), options().cpuSettings());
   } catch (const RaisedMessage &) {
     if (!options().isSet(OptNoBanner))
@@ -210,7 +215,7 @@ void Application::setOutputDate() {
   const std::optional<int64_t> seconds = parseSourceDateEpoch(*epoch);
   if (!seconds)
     raiseFatal(MessageId::InvalidOptionValue, "SOURCE_DATE_EPOCH");
-  setOutputTime(seconds);
+  reproducible_.setOutputTime(seconds);
 }
 
 // The list file is created here (beside its final name) and laid out at
@@ -273,7 +278,7 @@ void Application::preprocess() {
 // with: they are written as the pass goes and their memory is reused.
 void Application::macroProcess() {
   output_ = std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug),
-                                              filesRead_);
+                                              filesRead_, reproducible_);
   LineSink *finished =
       !passSettings_.keepHistory && output_->startEarly() ? output_.get() : nullptr;
   runMacroProcessingPass(*text_, passSettings_, finished);
@@ -435,7 +440,6 @@ void exitCleanUp() {
   destroyMessageManager();
   destroyOptions();
   destroyArchitecture();
-  resetReproducibleOutput();
 }
 
 // When an output goes to standard output, the banner goes to standard error:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files_read.h"
+#include "base/reproducible.h"
 #include "output/listing_writer.h"
 #include "output/writer.h"
 #include "pass/pass_settings.h"
@@ -71,6 +72,9 @@ private:
   // includes. Outputs refuse to replace them; the dependency rule lists
   // them.
   FilesRead filesRead_;
+  // How paths and the date are written into the outputs (--file-prefix-map,
+  // SOURCE_DATE_EPOCH).
+  ReproducibleOutput reproducible_;
   // Standard output's buffer during run(): it keeps the reason of the first
   // failed write.
   const StandardOutputBuffer *standardOutput_ = nullptr;

@@ -246,11 +246,12 @@ const DiagnosticForm *diagnosticForm(std::string_view option, const std::string 
   return form;
 }
 
-void addPrefixMapping(std::string_view option, const std::string &value) {
-  std::string from, to;
-  if (!parseFilePrefixMapping(value, from, to))
+std::pair<std::string, std::string> prefixMapping(std::string_view option,
+                                                  const std::string &value) {
+  std::pair<std::string, std::string> mapping;
+  if (!parseFilePrefixMapping(value, mapping.first, mapping.second))
     raiseFatal(MessageId::InvalidOptionValue, std::string(option));
-  addFilePrefixMapping(std::move(from), std::move(to));
+  return mapping;
 }
 
 // The --help line of --diagnostics-format: the words of the forms after
@@ -519,7 +520,7 @@ void OptionParser::store(int32_t id, std::string_view option, const std::string 
 #define KOLMA_FILL_OptionFile(setting) (checkFileNameLength(option, value), readOptionFile(value))
 #define KOLMA_FILL_MessageName(setting)                                                            \
   (checkFileNameLength(option, value), messageManager().setMessageFileName(value))
-#define KOLMA_FILL_PrefixMap(setting) addPrefixMapping(option, value)
+#define KOLMA_FILL_PrefixMap(setting) o.setting.push_back(prefixMapping(option, value))
   switch (id) {
 #define KOLMA_OPTION(enumerator, id, table, name, argument, flags, fills, setting, syntax,         \
                      description)                                                                  \

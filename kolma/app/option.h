@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "arch/cpu_settings.h"
@@ -101,6 +102,10 @@ public:
   // order.
   const std::string &dependencyFileName() const { return dependencyFileName_; }
   const std::vector<std::string> &dependencyTargets() const { return dependencyTargets_; }
+  // Every --file-prefix-map as OLD and NEW, in order.
+  const std::vector<std::pair<std::string, std::string>> &filePrefixMappings() const {
+    return filePrefixMappings_;
+  }
   // --diagnostics-format (the catalogue form when not given) and
   // --diagnostics-color.
   const DiagnosticForm &diagnosticsForm() const { return *diagnosticsForm_; }
@@ -145,6 +150,7 @@ private:
   int32_t baseCode_ = BaseDecimal;
   std::string dependencyFileName_;
   std::vector<std::string> dependencyTargets_;
+  std::vector<std::pair<std::string, std::string>> filePrefixMappings_;
   const DiagnosticForm *diagnosticsForm_ = &diagnosticForms().front();
   ColourChoice diagnosticsColour_ = ColourChoice::Auto;
   int64_t iterationLimit_ = kDefaultIterationLimit;

@@ -21,6 +21,8 @@
 
 namespace kolma {
 
+class ReproducibleOutput;
+
 enum class MessageKind : int32_t {
   Warning = 1,
   Error = 2,
@@ -65,9 +67,10 @@ inline const std::optional<DiagnosticLocation> &shownLocation(const Diagnostic &
 }
 
 // The catalogue's one-line form: "file line : KOLMA-Error-240 : text\n"; a
-// user message is its text and a line feed. Files show the position's file
-// name through outputPath() (forFile), standard error as it is.
-std::string catalogueLine(const Diagnostic &diagnostic, bool forFile);
+// user message is its text and a line feed. The position's file name is
+// written through `names` (the run's for a file, ReproducibleOutput::asIs()
+// on standard error).
+std::string catalogueLine(const Diagnostic &diagnostic, const ReproducibleOutput &names);
 
 // The message totals a form may close with.
 struct DiagnosticTotals {

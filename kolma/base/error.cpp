@@ -217,10 +217,10 @@ void clearMessages() { registry().clear(); }
 DiagnosticConsumer::~DiagnosticConsumer() = default;
 ExpansionBacktrace::~ExpansionBacktrace() = default;
 
-std::string catalogueLine(const Diagnostic &diagnostic, bool forFile) {
+std::string catalogueLine(const Diagnostic &diagnostic, const ReproducibleOutput &names) {
   std::string out;
   if (diagnostic.kind != MessageKind::User && diagnostic.location) {
-    out += forFile ? outputPath(diagnostic.location->file) : diagnostic.location->file;
+    out += names.outputPath(diagnostic.location->file);
     out += ' ';
     out += std::to_string(diagnostic.location->line);
     out += " : ";
@@ -340,7 +340,7 @@ std::string MessageManager::format(const Message &message) const {
       value.location = std::move(location);
   }
   value.text = message.plainText();
-  return catalogueLine(value, true);
+  return catalogueLine(value, *fileNames_);
 }
 
 void MessageManager::collect(std::string &text) const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/diagnostic.h"
+#include "base/reproducible.h"
 
 namespace kolma {
 
@@ -216,8 +217,11 @@ public:
 
   // The value the forms render: kind, code, text, position, reason, notes.
   Diagnostic diagnostic(const Message &message) const;
+  // How paths are written into files (the run's; as they are until it is
+  // set); it outlives the manager's use of it.
+  void setFileNames(const ReproducibleOutput &names) { fileNames_ = &names; }
   // The one-line form of a message: position prefix + text, as written into
-  // the error and list files (the file name rewritten by outputPath()).
+  // the error and list files (the file name written through setFileNames()).
   std::string format(const Message &message) const;
   // Appends the formatted text of every listed message, in list order (user
   // messages only while the error file is open).
@@ -259,6 +263,7 @@ private:
   bool standardErrorBegun_ = false;
   const ExpansionBacktrace *backtrace_ = nullptr;
   std::string messageFileName_;
+  const ReproducibleOutput *fileNames_ = &ReproducibleOutput::asIs();
   int32_t errorCount_ = 0;
   int32_t warningCount_ = 0;
   int32_t exitStatus_ = 0;

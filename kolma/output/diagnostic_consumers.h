@@ -24,6 +24,7 @@
 namespace kolma {
 
 class FilesRead;
+class ReproducibleOutput;
 
 // What the app tells a form when it makes it.
 struct DiagnosticFormSettings {
@@ -65,10 +66,12 @@ const DiagnosticForm *findDiagnosticForm(std::string_view word);
 // The error file: created (beside its final name) with its header, the
 // catalogue form of every message, user messages included, the trailer;
 // takes its name when finished complete, unless that is one of `inputs`.
-// Raises Fatal 005 when it cannot be created. The app binds the run's
-// inputs for MessageManager::setErrorFileOpener().
+// Paths and the date are written through `names`. Raises Fatal 005 when it
+// cannot be created. The app binds the run's inputs and names for
+// MessageManager::setErrorFileOpener().
 std::unique_ptr<DiagnosticConsumer> openErrorFileConsumer(const std::string &fileName,
                                                           const std::string &programPath,
-                                                          const FilesRead &inputs);
+                                                          const FilesRead &inputs,
+                                                          const ReproducibleOutput &names);
 
 } // namespace kolma

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/codes.h"
+#include "base/reproducible.h"
 
 namespace kolma {
 
@@ -52,6 +53,10 @@ struct PassSettings {
   // text itself (the SARIF log, which must be all that standard error
   // holds).
   bool rawUserMessages = true;
+  // How paths and the date are written into what the passes make (__FILE__
+  // and __DATE__ of the C dialect): the run's --file-prefix-map and
+  // SOURCE_DATE_EPOCH. The run owns it.
+  const ReproducibleOutput *reproducible = &ReproducibleOutput::asIs();
 };
 
 } // namespace kolma

@@ -43,19 +43,15 @@ DiagnosticNote note(std::string file, int32_t line, std::string text) {
 
 class DiagnosticConsumersTest : public MessagesTest {
 protected:
-  void TearDown() override {
-    resetReproducibleOutput();
-    MessagesTest::TearDown();
-  }
-
   // The error file's form as a run makes it, with the files the run read.
   ErrorFileOpener errorFileOpener() {
     return [this](const std::string &fileName, const std::string &programPath) {
-      return openErrorFileConsumer(fileName, programPath, inputs_);
+      return openErrorFileConsumer(fileName, programPath, inputs_, names_);
     };
   }
 
   FilesRead inputs_;
+  ReproducibleOutput names_;
 };
 
 TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
@@ -186,7 +182,7 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
        "{\"uri\":\"opts.txt\"},\"region\":{\"startLine\":3}}}]}"},
   };
   test::ScratchDirectory scratch;
-  addFilePrefixMapping("/src", "/mapped");
+  names_.addFilePrefixMapping("/src", "/mapped");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream catalogue, gnu, sarif;
@@ -194,7 +190,7 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
     const auto gnuForm = makeGnuConsumer(gnu);
     const auto sarifForm = makeSarifConsumer(sarif);
     const std::string name = scratch.file("err.txt");
-    const auto errorFile = openErrorFileConsumer(name, "kolma", inputs_);
+    const auto errorFile = openErrorFileConsumer(name, "kolma", inputs_, names_);
     for (DiagnosticConsumer *form :
          {catalogueForm.get(), gnuForm.get(), sarifForm.get(), errorFile.get()}) {
       form->begin();

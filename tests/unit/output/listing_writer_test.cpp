@@ -75,7 +75,7 @@ TEST_F(ListingWriterTest, DeepHistoryChainIsListedOldestFirst) {
   text.appendLines({newest});
 
   const std::filesystem::path name = folder / "a.med";
-  ListingWriter writer(inputs);
+  ListingWriter writer(inputs, ReproducibleOutput::asIs());
   writer.open(name.string());
   writer.write(text);
   const std::string list = slurp(name);
@@ -97,7 +97,7 @@ TEST_F(ListingWriterTest, UnfinishedListLeavesTheOldOne) {
   const std::filesystem::path name = folder / "a.med";
   std::ofstream(name) << "old\n";
   {
-    ListingWriter writer(inputs);
+    ListingWriter writer(inputs, ReproducibleOutput::asIs());
     writer.open(name.string());
     EXPECT_EQ(folderEntries(), 2U); // a.med and the new file beside it
   }
@@ -106,7 +106,7 @@ TEST_F(ListingWriterTest, UnfinishedListLeavesTheOldOne) {
 }
 
 TEST_F(ListingWriterTest, OpenFailureIsFatal006) {
-  ListingWriter writer(inputs);
+  ListingWriter writer(inputs, ReproducibleOutput::asIs());
   EXPECT_TRUE(raises([&] { writer.open((folder / "missing" / "a.med").string()); },
                      MessageId::CannotOpenListFile));
   EXPECT_FALSE(writer.enabled());

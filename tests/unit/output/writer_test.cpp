@@ -138,7 +138,7 @@ TEST_F(DebugInfoTest, UnrelatedTreesAndLinesWithoutFile) {
 
 TEST_F(DebugInfoTest, OutputFileThatCannotBeCreated) {
   const FilesRead inputs{};
-  AssemblerWriter writer("unused.asm", false, inputs);
+  AssemblerWriter writer("unused.asm", false, inputs, ReproducibleOutput::asIs());
   EXPECT_TRUE(raises([&] { writer.open(std::string(260, 'a')); }, MessageId::CannotOpenOutputFile));
   EXPECT_TRUE(
       raises([&] { writer.open("/nonexistent-dir/x.asm"); }, MessageId::CannotOpenOutputFile));
