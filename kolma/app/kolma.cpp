@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <streambuf>
 #include <string_view>
 
 #include "app/option.h"
@@ -52,12 +53,75 @@ void outOfMemory() {
 
 } // namespace
 
-Application::Application() : text_(std::make_unique<Text>()) {}
+// Standard output as run() writes it (the banner, --help, ?msg_stdout):
+// every write goes on to the stream's own buffer, and the system's reason
+// for the first one that fails is kept. The stream writes nothing more once
+// a write failed, so at the last flush the reason would be gone.
+class StandardOutputBuffer final : public std::streambuf {
+public:
+  explicit StandardOutputBuffer(std::ostream &stream)
+      : stream_(stream), inner_(stream.rdbuf(this)) {}
+  ~StandardOutputBuffer() override { stream_.rdbuf(inner_); }
+  StandardOutputBuffer(const StandardOutputBuffer &) = delete;
+  StandardOutputBuffer &operator=(const StandardOutputBuffer &) = delete;
+
+  // The system's error number of the first failed write (0: none).
+  int firstError() const { return firstError_; }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    platform::clearSystemError();
+    const int_type written = inner_->sputc(traits_type::to_char_type(c));
+    if (traits_type::eq_int_type(written, traits_type::eof()))
+      keepError();
+    return written;
+  }
+  std::streamsize xsputn(const char *text, std::streamsize size) override {
+    platform::clearSystemError();
+    const std::streamsize written = inner_->sputn(text, size);
+    if (written < size)
+      keepError();
+    return written;
+  }
+  int sync() override {
+    platform::clearSystemError();
+    const int result = inner_->pubsync();
+    if (result != 0)
+      keepError();
+    return result;
+  }
+
+private:
+  void keepError() {
+    if (firstError_ == 0)
+      firstError_ = platform::lastSystemError();
+  }
+
+  std::ostream &stream_;
+  std::streambuf *inner_;
+  int firstError_ = 0;
+};
+
+Application::Application()
+    : text_(std::make_unique<Text>()), listWriter_(filesRead_, reproducible_) {}
 Application::~Application() = default;
 
 int32_t Application::run(const std::vector<std::string> &args) {
+  const StandardOutputBuffer standardOutput(std::cout);
+  standardOutput_ = &standardOutput;
+  const int32_t status = runSteps(args);
+  standardOutput_ = nullptr;
+  return status;
+}
+
+int32_t Application::runSteps(const std::vector<std::string> &args) {
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener([this](const std::string &fileName, const std::string &programPath) {
+    return openErrorFileConsumer(fileName, programPath, filesRead_, reproducible_);
+  });
+  manager.setFileNames(reproducible_);
   programPath_ = args.empty() ? std::string() : args.front();
   options().appendRuntimeText(programPath_);
   const std::vector<std::string> arguments(args.empty() ? args.end() : args.begin() + 1,
@@ -107,6 +171,7 @@ bool Application::process(const std::vector<std::string> &arguments) {
   if (failed())
     return true;
   passSettings_ = given.passSettings();
+  passSettings_.reproducible = &reproducible_;
   setIdentifierLimit(!given.isSet(OptNoIdentifierLimit));
   readSource();
   if (failed())
@@ -130,7 +195,9 @@ bool Application::process(const std::vector<std::string> &arguments) {
 // accepted before it.
 void Application::parseCommandLine(const std::vector<std::string> &arguments) {
   try {
-    options().parse(arguments);
+    options().parse(arguments, filesRead_);
+    for (const auto &[from, to] : options().filePrefixMappings())
+      reproducible_.addFilePrefixMapping(from, to);
     createArchitecture(options().cpuId(), options().cpuSettings());
   } catch (const RaisedMessage &) {
     if (!options().isSet(OptNoBanner))
@@ -148,7 +215,7 @@ void Application::setOutputDate() {
   const std::optional<int64_t> seconds = parseSourceDateEpoch(*epoch);
   if (!seconds)
     raiseFatal(MessageId::InvalidOptionValue, "SOURCE_DATE_EPOCH");
-  setOutputTime(seconds);
+  reproducible_.setOutputTime(seconds);
 }
 
 // The list file is created here (beside its final name) and laid out at
@@ -185,9 +252,9 @@ void Application::readSource() {
                    standardInput ? std::string() : platform::readFailureReason(name));
   SourceFile *file = SourceFile::create(name, 0);
   if (standardInput) {
-    filesRead().addStandardInput();
+    filesRead_.addStandardInput();
   } else {
-    filesRead().addSourceFile(name, name);
+    filesRead_.addSourceFile(name, name);
     sourcePath_ = platform::fullPath(name);
     file->setPath(sourcePath_);
     file->setFoundAs(name);
@@ -203,15 +270,15 @@ void Application::readSource() {
 }
 
 void Application::preprocess() {
-  runPreprocessingPass(*text_, sourceLineCount_, passSettings_);
+  runPreprocessingPass(*text_, sourceLineCount_, passSettings_, filesRead_);
   endPass();
 }
 
 // Without a list file nothing refers back to the lines the pass is done
 // with: they are written as the pass goes and their memory is reused.
 void Application::macroProcess() {
-  output_ =
-      std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug));
+  output_ = std::make_unique<AssemblerWriter>(options().outputFileName(), options().isSet(OptDebug),
+                                              filesRead_, reproducible_);
   LineSink *finished =
       !passSettings_.keepHistory && output_->startEarly() ? output_.get() : nullptr;
   runMacroProcessingPass(*text_, passSettings_, finished);
@@ -230,7 +297,7 @@ void Application::endPass() {
 // dropped, so the message goes to standard error).
 void Application::refuseInputsAsOutputs() {
   const Options &given = options();
-  const FilesRead &inputs = filesRead();
+  const FilesRead &inputs = filesRead_;
   MessageManager &manager = messageManager();
   if (manager.errorFileOpen() && inputs.contains(given.errorFileName())) {
     manager.abandonErrorFile();
@@ -256,14 +323,14 @@ void Application::writeOutput() {
 void Application::makeDependencyRules() {
   if (dependencyFile_.empty())
     return;
-  if (filesRead().contains(dependencyFile_))
+  if (filesRead_.contains(dependencyFile_))
     raiseFatal(MessageId::SameFileNameTwice, dependencyFile_);
   const Options &given = options();
   std::vector<std::string> targets = given.dependencyTargets();
   if (targets.empty())
     targets.push_back(given.outputFileName());
-  std::vector<std::string> prerequisites = filesRead().sourceFiles();
-  const std::vector<std::string> &optionFiles = filesRead().optionFiles();
+  std::vector<std::string> prerequisites = filesRead_.sourceFiles();
+  const std::vector<std::string> &optionFiles = filesRead_.optionFiles();
   prerequisites.insert(prerequisites.end(), optionFiles.begin(), optionFiles.end());
   // Standard input is not among the files: every prerequisite is an include
   // or an option file and gets its empty rule.
@@ -274,7 +341,7 @@ void Application::makeDependencyRules() {
 void Application::writeDependencies() {
   if (dependencyFile_.empty())
     return;
-  writeDependencyFile(dependencyFile_, dependencyRules_);
+  writeDependencyFile(dependencyFile_, dependencyRules_, filesRead_);
   dependencyWritten_ = true;
 }
 
@@ -285,7 +352,7 @@ void Application::writeDependencies() {
 void Application::removeStaleDependencies() {
   const std::string &dependencyFile = dependencyFile_;
   if (dependencyFile.empty() || dependencyWritten_ || namesStandardOutput(dependencyFile) ||
-      filesRead().contains(dependencyFile))
+      filesRead_.contains(dependencyFile))
     return;
   removeDependencyFile(dependencyFile);
 }
@@ -307,22 +374,13 @@ void Application::finish() {
   manager.finishStandardError();
 }
 
-// The catalogue form shows the messages on standard error only when there
-// is no error file; the gnu form and SARIF show them always.
+// The form the options chose (see output/diagnostic_forms.def): the
+// catalogue form shows the messages on standard error only when there is no
+// error file; the gnu form and SARIF show them always.
 void Application::chooseStandardErrorForm() {
-  const Options &given = options();
-  MessageManager &manager = messageManager();
-  switch (given.diagnosticsFormat()) {
-  case DiagnosticsFormat::Catalogue:
-    manager.setStandardError(makeCatalogueConsumer(std::cerr), false);
-    break;
-  case DiagnosticsFormat::Gnu:
-    manager.setStandardError(makeGnuConsumer(std::cerr, colourDiagnostics()), true);
-    break;
-  case DiagnosticsFormat::Sarif:
-    manager.setStandardError(makeSarifConsumer(std::cerr), true);
-    break;
-  }
+  const DiagnosticForm &form = options().diagnosticsForm();
+  messageManager().setStandardError(form.make(std::cerr, {.colour = colourDiagnostics()}),
+                                    form.alongsideErrorFile);
 }
 
 // auto: standard error is a terminal and NO_COLOR is unset or empty.
@@ -356,6 +414,9 @@ const Message *Application::checkStandardOutput() {
   if (std::cout.flush())
     return nullptr;
   Message *failure = makeFatal(MessageId::CannotOpenOutputFile, "<stdout>");
+  const int error = standardOutput_ != nullptr ? standardOutput_->firstError() : 0;
+  if (error != 0)
+    failure->setReason(platform::systemErrorText(error));
   messageManager().record(failure);
   return failure;
 }
@@ -379,8 +440,6 @@ void exitCleanUp() {
   destroyMessageManager();
   destroyOptions();
   destroyArchitecture();
-  resetReproducibleOutput();
-  filesRead().clear();
 }
 
 // When an output goes to standard output, the banner goes to standard error:

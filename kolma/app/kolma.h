@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/files_read.h"
+#include "base/reproducible.h"
 #include "output/listing_writer.h"
 #include "output/writer.h"
 #include "pass/pass_settings.h"
@@ -15,6 +17,7 @@
 namespace kolma {
 
 class Message;
+class StandardOutputBuffer;
 class Text;
 
 enum ExitStatus : int32_t { ExitOk = 0, ExitError = 2, ExitFatal = 3, ExitInternal = 4 };
@@ -36,6 +39,8 @@ public:
   const std::string &sourcePath() const { return sourcePath_; }
 
 private:
+  // run() with standard output's buffer in place.
+  int32_t runSteps(const std::vector<std::string> &args);
   // The run from the command line to the processed source; false when the run ends after the
   // version banner without its finishing step.
   bool process(const std::vector<std::string> &arguments);
@@ -55,13 +60,24 @@ private:
   void chooseStandardErrorForm();
   static bool colourDiagnostics();
   void writeList();
-  // Flushes standard output; a failure is recorded as a fatal message,
-  // which is returned (none when standard output is fine).
+  // Flushes standard output; a failure is recorded as a fatal message with
+  // the system's reason for the first failed write, which is returned (none
+  // when standard output is fine).
   const Message *checkStandardOutput();
   // The error test applied between steps: anything worse than a warning.
   bool failed() const;
 
   std::unique_ptr<Text> text_;
+  // The files the run read: the option files, the source and its
+  // includes. Outputs refuse to replace them; the dependency rule lists
+  // them.
+  FilesRead filesRead_;
+  // How paths and the date are written into the outputs (--file-prefix-map,
+  // SOURCE_DATE_EPOCH).
+  ReproducibleOutput reproducible_;
+  // Standard output's buffer during run(): it keeps the reason of the first
+  // failed write.
+  const StandardOutputBuffer *standardOutput_ = nullptr;
   int32_t sourceLineCount_ = 0;
   std::string programPath_;
   std::string sourcePath_;

@@ -25,89 +25,67 @@ constexpr size_t kMaxOptionFileBytes = size_t{1} << 20;
 // in a stack overflow.
 constexpr int32_t kMaxOptionFileDepth = 32;
 
-constexpr OptionSpec kShortOptions[] = {
-    {OptNoBanner, "-$", false, "-$", "Suppress banner message."},
-    {OptDefine, "-D", true, "-D<symbol>=<text>",
-     "Predefine name as a macro.\nThe effect is same as #define."},
-    {OptErrorFile, "-e", true, "-e <file>", "Create error message file."},
-    {OptOptionFile, "-f", true, "-f <file>", "Read specified option file."},
-    {OptFpu, "-FPU", false, "-FPU", "Define __FPU__ (CPU option)."},
-    {OptMessageName, "-GN", true, "-GN <name>", "Show this file name in every message position."},
-    {OptDebug, "-g", false, "-g", "Process debugging information."},
-    {OptIncludePath, "-I", true, "-I <path>", "Specify the search path of include file."},
-    {OptSjis, "-J", false, "-J", "Enables SJIS character."},
-    {OptList, "-l", false, "-l", "Output the list file."},
-    {OptListName, "-mf", true, "-mf <file>", "Specify the list file name."},
-    {OptSimpleHistory, "-ms", false, "-ms", "Specify the expanding history to simple."},
-    {OptPageLines, "-mp", true, "-mp <pnum>", "Specify the page line number of list file."},
-    {OptPageWidth, "-mw", true, "-mw <wnum>", "Specify the page width of list file."},
-    {OptOutput, "-o", true, "-o <file>", "Specify the output file name."},
-    {OptBigEndian, "-Rbe", false, "-Rbe", "Big-endian RISC CPU: define __BigEndian__."},
-    {OptLittleEndian, "-Rle", false, "-Rle", "Little-endian RISC CPU: define __LittleEndian__."},
-    {OptSymbol, "-s", true, "-s<symbol>=<value>",
-     "Specify the variable name and the value.\nThe effect is same as ?set."},
-    {OptCpu, "-T", true, "-T <cpu>",
-     "Specify CPU type.\n<cpu> = 6SP, 6S, 16A, 460, 350, 350C, 350X"},
-    {OptUndefine, "-U", true, "-U <symbol>",
-     "Cancel any previous definition of name.\nThe effect is same as #undef."},
-    {OptVersion, "-V", false, "-V", "Show version number."},
+using namespace option_flags;
+
+// Every row of app/options.def, in id order: the source file, then the
+// short table, then the long table.
+enum class OptionTable { Word, Short, Long };
+
+constexpr OptionSpec kOptions[] = {
+#define KOLMA_OPTION(enumerator, id, table, name, argument, flags, fills, setting, syntax,         \
+                     description)                                                                  \
+  {id, name, KOLMA_ARGUMENT_##argument, syntax, description, static_cast<uint8_t>(flags)},
+#define KOLMA_ARGUMENT_Value true
+#define KOLMA_ARGUMENT_NoValue false
+#include "app/options.def"
+#undef KOLMA_ARGUMENT_Value
+#undef KOLMA_ARGUMENT_NoValue
 };
 
-constexpr OptionSpec kLongOptions[] = {
-    {OptBaseNumber, "--base-number", true, "--base-number=<base>", "Specify base number."},
-    {OptCpuLong, "--cpu", true, "--cpu=<cpu>", "Same as -T."},
-    {OptDisableMacroExpand, "--disable-macro-expand", false, "--disable-macro-expand",
-     "Suppresses expanding macro call."},
-    {OptDisablePreprocess, "--disable-preprocess", false, "--disable-preprocess",
-     "Suppresses preprocessing."},
-    {OptEnableMultibyte, "--enable-multibyte", true, "--enable-multibyte=<code>",
-     "Character code of the source: euc, sjis or utf8."},
-    {OptInclude, "--include", true, "--include=<file>",
-     "Specify the include file name.\nThe effect is same as #include."},
-    {OptListLong, "--list", false, "--list", "Same as -l."},
-    {OptListFileName, "--list-file-name", true, "--list-file-name=<file>", "Same as -mf."},
-    {OptListSimpleHistory, "--list-simple-history", false, "--list-simple-history", "Same as -ms."},
-    {OptListPageLine, "--list-page-line", true, "--list-page-line=<pnum>", "Same as -mp."},
-    {OptListPageWidth, "--list-page-width", true, "--list-page-width=<wnum>", "Same as -mw."},
-    {OptNewRegnameNotation, "--new-regname-notation", false, "--new-regname-notation",
-     "RISC CPUs: use the alternative register names."},
-    {OptSymbolLong, "--symbol", true, "--symbol=<symbol>=<value>", "Same as -s."},
-    {OptNoIdentifierLimit, "--no-identifier-limit", false, "--no-identifier-limit",
-     "Do not cut identifiers to 1,024 characters."},
-    {OptHelp, "--help", false, "--help", "Show the options and exit."},
-    {OptVersionLong, "--version", false, "--version", "Show the banner and exit."},
-    {OptDiagnosticsFormat, "--diagnostics-format", true, "--diagnostics-format=gnu|sarif",
-     "Print messages on standard error as file:line: kind: text, or as a SARIF log."},
-    {OptFilePrefixMap, "--file-prefix-map", true, "--file-prefix-map=<old>=<new>",
-     "Write paths that start with <old> with <new> instead."},
-    {OptDependencies, "--dependencies", true, "--dependencies=<file>",
-     "Write a make rule naming the source and its includes."},
-    {OptDependencyTarget, "--dependency-target", true, "--dependency-target=<name>",
-     "A target of that rule (repeatable; default: the output file)."},
-    {OptDiagnosticsColour, "--diagnostics-color", true, "--diagnostics-color=<when>",
-     "Colour the gnu form: auto, always or never."},
-    {OptLimitIterations, "--limit-iterations", true, "--limit-iterations=<n>",
-     "Most loop iterations in a run (default 100000000)."},
-    {OptLimitLines, "--limit-lines", true, "--limit-lines=<n>",
-     "Most lines made by loops and macro calls in a run (default 10000000)."},
-    {OptCppDialect, "--cpp-dialect", false, "--cpp-dialect",
-     "Read C-preprocessor headers: defined, variadic macros,\n__LINE__, #include_next, #warning, "
-     "#pragma once."},
+constexpr OptionTable kOptionTables[] = {
+#define KOLMA_OPTION(enumerator, id, table, ...) OptionTable::table,
+#include "app/options.def"
 };
+
+constexpr size_t rowsIn(OptionTable table) {
+  size_t count = 0;
+  for (const OptionTable row : kOptionTables)
+    count += row == table ? 1 : 0;
+  return count;
+}
+
+// The rows are in id order and grouped by table, so that a table is a part
+// of kOptions and an id is its row's index.
+constexpr bool rowsInIdOrder() {
+  for (size_t i = 0; i < std::size(kOptions); ++i)
+    if (kOptions[i].id != static_cast<int32_t>(i) ||
+        (i > 0 && kOptionTables[i] < kOptionTables[i - 1]))
+      return false;
+  return true;
+}
+static_assert(rowsInIdOrder(), "app/options.def: rows in id order, grouped by table");
+static_assert(rowsIn(OptionTable::Word) == 1 && kOptions[0].id == OptSource);
+static_assert(std::size(kOptions) == kLastOptionId + 1);
+
+constexpr size_t kShortCount = rowsIn(OptionTable::Short);
+constexpr size_t kLongCount = rowsIn(OptionTable::Long);
+
 static_assert(kDefaultIterationLimit == 100'000'000 && kDefaultProducedLineLimit == 10'000'000,
-              "the --help texts above name the defaults");
+              "the --help texts of app/options.def name the defaults");
 
-struct NamedCode {
-  std::string_view name;
-  int32_t code;
+// The KOLMA_CHOICE rows of app/options.def.
+enum class ChoiceList { Cpu, Base, Code, Colour };
+
+struct Choice {
+  ChoiceList list;
+  std::string_view word;
+  int32_t value;
 };
 
-constexpr NamedCode kCpus[] = {{"6SP", 0}, {"6S", 1},   {"16A", 2}, {"460", 3},
-                               {"350", 4}, {"350C", 5}, {"350X", 6}};
-constexpr NamedCode kBases[] = {{"8", BaseOctal},        {"oct", BaseOctal},
-                                {"10", BaseDecimal},     {"dec", BaseDecimal},
-                                {"16", BaseHexadecimal}, {"hex", BaseHexadecimal}};
-constexpr NamedCode kCharacterCodes[] = {{"euc", CodeEuc}, {"sjis", CodeSjis}, {"utf8", CodeUtf8}};
+constexpr Choice kChoices[] = {
+#define KOLMA_CHOICE(list, word, value) {ChoiceList::list, word, static_cast<int32_t>(value)},
+#include "app/options.def"
+};
 
 // Pairs of options of which only the first given is kept.
 constexpr std::pair<int32_t, int32_t> kConflicts[] = {
@@ -119,33 +97,12 @@ constexpr std::pair<int32_t, int32_t> kConflicts[] = {
     {OptDisablePreprocess, OptInclude},
 };
 
-constexpr int32_t kRepeatable[] = {OptDefine,        OptOptionFile,      OptFpu,
-                                   OptIncludePath,   OptSymbol,          OptUndefine,
-                                   OptInclude,       OptSymbolLong,      OptNoIdentifierLimit,
-                                   OptFilePrefixMap, OptDependencyTarget};
+bool hasFlag(int32_t id, OptionFlag flag) { return (optionSpec(id).flags & flag) != 0; }
 
-constexpr int32_t kListSubOptions[] = {OptListName,     OptSimpleHistory, OptPageLines,
-                                       OptPageWidth,    OptListFileName,  OptListSimpleHistory,
-                                       OptListPageLine, OptListPageWidth};
-
-// Options whose value names a file and must not be empty.
-constexpr int32_t kFileNameOptions[] = {OptErrorFile,       OptOptionFile,   OptListName,
-                                        OptOutput,          OptListFileName, OptDependencies,
-                                        OptDependencyTarget};
-
-// Options whose value becomes a line of the option prologue: a line end in
-// the value would start a line of its own ahead of the source.
-constexpr int32_t kPrologueOptions[] = {OptDefine, OptSymbol, OptSymbolLong, OptUndefine,
-                                        OptInclude};
-
-template <typename Range> bool contains(const Range &range, int32_t id) {
-  return std::find(std::begin(range), std::end(range), id) != std::end(range);
-}
-
-std::optional<int32_t> lookUp(std::span<const NamedCode> table, std::string_view name) {
-  for (const NamedCode &row : table)
-    if (row.name == name)
-      return row.code;
+std::optional<int32_t> lookUp(ChoiceList list, std::string_view word) {
+  for (const Choice &choice : kChoices)
+    if (choice.list == list && choice.word == word)
+      return choice.value;
   return std::nullopt;
 }
 
@@ -174,13 +131,7 @@ size_t editDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-std::string_view optionName(int32_t id) {
-  for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
-    for (const OptionSpec &spec : table)
-      if (spec.id == id)
-        return spec.name;
-  return {};
-}
+std::string_view optionName(int32_t id) { return optionSpec(id).name; }
 
 // A long option's value loses enclosing double quotes (two characters at
 // least) or single quotes; a lone single quote leaves nothing.
@@ -264,6 +215,62 @@ void checkFileNameLength(std::string_view option, const std::string &value) {
     raiseFatal(MessageId::FileNameTooLong, std::string(option));
 }
 
+const std::string &checkedPath(std::string_view option, const std::string &value) {
+  if (value.size() > kMaxFileNameLength)
+    raiseFatal(MessageId::PathNameTooLong, std::string(option));
+  return value;
+}
+
+// A choice word; one that is not in the list raises `unknown` with the
+// word.
+int32_t choice(ChoiceList list, const std::string &word, MessageId unknown) {
+  const std::optional<int32_t> value = lookUp(list, word);
+  if (!value)
+    raiseFatal(unknown, word);
+  return *value;
+}
+
+// A choice word; one that is not in the list is Fatal 008 naming the
+// option.
+int32_t choice(ChoiceList list, const std::string &word, std::string_view option) {
+  const std::optional<int32_t> value = lookUp(list, word);
+  if (!value)
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+  return *value;
+}
+
+const DiagnosticForm *diagnosticForm(std::string_view option, const std::string &word) {
+  const DiagnosticForm *form = findDiagnosticForm(word);
+  if (form == nullptr)
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+  return form;
+}
+
+std::pair<std::string, std::string> prefixMapping(std::string_view option,
+                                                  const std::string &value) {
+  std::pair<std::string, std::string> mapping;
+  if (!parseFilePrefixMapping(value, mapping.first, mapping.second))
+    raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+  return mapping;
+}
+
+// The --help line of --diagnostics-format: the words of the forms after
+// the syntax ("gnu|sarif"), their help after the description ("as A, or as
+// B.").
+void completeWithForms(std::string &syntax, std::string &description) {
+  std::vector<const DiagnosticForm *> chosen;
+  for (const DiagnosticForm &form : diagnosticForms())
+    if (!form.word.empty())
+      chosen.push_back(&form);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    syntax += i > 0 ? "|" : "";
+    syntax += chosen[i]->word;
+    description += i == 0 ? "" : i + 1 < chosen.size() ? ", " : ", or ";
+    description += chosen[i]->help;
+  }
+  description += '.';
+}
+
 // The file-name check: the option file names, then the source, output, list,
 // error and dependency names, compared pairwise; the first pair that names
 // the same file raises Fatal 010. Names are compared as files (fileKey):
@@ -327,9 +334,12 @@ std::unique_ptr<Options> optionsInstance;
 // whole command line, option files included.
 class OptionParser {
 public:
-  explicit OptionParser(Options &options) : options_(options) {}
+  OptionParser(Options &options, FilesRead &filesRead) : options_(options), filesRead_(filesRead) {}
 
-  void parseWords(const std::vector<std::string> &words);
+  // The words of the command line, or of the option file `file` with the
+  // line of each word.
+  void parseWords(const std::vector<std::string> &words, const std::string *file = nullptr,
+                  const std::vector<int32_t> *lines = nullptr);
   // Derives the output and list names and checks the names.
   void finish();
 
@@ -345,30 +355,49 @@ private:
   void setCpu(const std::string &value);
   void readOptionFile(const std::string &name);
   void checkFileNames();
+  // Gives a message raised by the word being applied the option file and
+  // line of that word (none on the command line).
+  void placeInOptionFile(Message &message) const;
 
   Options &options_;
+  FilesRead &filesRead_;
   FileNameCheck fileNames_;
   // The option files being read at the moment.
   int32_t optionFileDepth_ = 0;
+  // The option file and line of the word being applied.
+  std::optional<DiagnosticLocation> place_;
 };
 
-void OptionParser::parseWords(const std::vector<std::string> &words) {
+void OptionParser::parseWords(const std::vector<std::string> &words, const std::string *file,
+                              const std::vector<int32_t> *lines) {
   for (size_t at = 0; at < words.size(); ++at) {
     const std::string &word = words[at];
-    options_.appendRuntimeText(word);
-    if (word == "--") {
-      if (++at == words.size())
-        raiseFatal(MessageId::SourceFileMissing);
-      options_.appendRuntimeText(words[at]);
-      apply(OptSource, {}, words[at]);
-    } else if (word.starts_with("--")) {
-      parseLong(word);
-    } else if (word.starts_with("-") && word != "-") {
-      at = parseShort(words, at);
-    } else {
-      apply(OptSource, {}, word);
+    if (file != nullptr)
+      place_ = DiagnosticLocation{*file, (*lines)[at]};
+    try {
+      options_.appendRuntimeText(word);
+      if (word == "--") {
+        if (++at == words.size())
+          raiseFatal(MessageId::SourceFileMissing);
+        options_.appendRuntimeText(words[at]);
+        apply(OptSource, {}, words[at]);
+      } else if (word.starts_with("--")) {
+        parseLong(word);
+      } else if (word.starts_with("-") && word != "-") {
+        at = parseShort(words, at);
+      } else {
+        apply(OptSource, {}, word);
+      }
+    } catch (const RaisedMessage &raised) {
+      placeInOptionFile(*raised.message);
+      throw;
     }
   }
+}
+
+void OptionParser::placeInOptionFile(Message &message) const {
+  if (place_)
+    message.setOrigin(*place_);
 }
 
 void OptionParser::parseLong(const std::string &word) {
@@ -437,10 +466,11 @@ void OptionParser::apply(int32_t id, std::string_view option, const std::string 
     checkAcceptance(id, option);
     if (id == OptSource && value.empty())
       raiseFatal(MessageId::SourceFileMissing);
-    if (contains(kFileNameOptions, id) && value.empty())
+    if (hasFlag(id, NamesFile) && value.empty())
       raiseFatal(MessageId::OptionFileNameMissing, std::string(option));
     store(id, option, value);
   } catch (const RaisedMessage &raised) {
+    placeInOptionFile(*raised.message);
     reportMessage(raised.message);
     return;
   }
@@ -451,9 +481,9 @@ void OptionParser::apply(int32_t id, std::string_view option, const std::string 
 void OptionParser::checkAcceptance(int32_t id, std::string_view option) const {
   if (id == OptSource && options_.isSet(OptSource))
     raiseFatal(MessageId::ExtraSourceFile);
-  if (id != OptSource && !contains(kRepeatable, id) && options_.isSet(id))
+  if (id != OptSource && !hasFlag(id, Repeatable) && options_.isSet(id))
     raiseWarning(MessageId::DuplicateOption, std::string(option));
-  if (contains(kListSubOptions, id) && !options_.isSet(OptList) && !options_.isSet(OptListLong))
+  if (hasFlag(id, ListSub) && !options_.isSet(OptList) && !options_.isSet(OptListLong))
     raiseWarning(MessageId::IgnoredWithoutList, std::string(option));
   for (const auto &[first, second] : kConflicts) {
     const int32_t other = id == first ? second : id == second ? first : -1;
@@ -465,125 +495,46 @@ void OptionParser::checkAcceptance(int32_t id, std::string_view option) const {
 
 void OptionParser::store(int32_t id, std::string_view option, const std::string &value) {
   Options &o = options_;
-  if (contains(kPrologueOptions, id) && value.find_first_of("\r\n") != std::string::npos)
+  if (hasFlag(id, Prologue) && value.find_first_of("\r\n") != std::string::npos)
     raiseFatal(MessageId::InvalidOptionValue, std::string(option));
+    // One case per row of app/options.def, by its fills and setting columns.
+#define KOLMA_FILL_Flag(setting)
+#define KOLMA_FILL_Text(setting) o.setting = value
+#define KOLMA_FILL_File(setting) (checkFileNameLength(option, value), o.setting = value)
+#define KOLMA_FILL_Path(setting) o.setting.push_back(checkedPath(option, value))
+#define KOLMA_FILL_Append(setting) o.setting.push_back(value)
+#define KOLMA_FILL_Define(setting) o.setting.push_back(defineLine(option, value))
+#define KOLMA_FILL_Variable(setting) o.setting.push_back(variableLine(option, value))
+#define KOLMA_FILL_Undefine(setting) o.setting.push_back("#undef " + value)
+#define KOLMA_FILL_Include(setting) o.setting.push_back("#include \"" + value + "\"")
+#define KOLMA_FILL_PageSize(setting) o.setting = pageSize(option, value)
+#define KOLMA_FILL_Limit(setting) o.setting = workLimit(option, value)
+#define KOLMA_FILL_Base(setting) o.setting = choice(ChoiceList::Base, value, MessageId::InvalidBase)
+#define KOLMA_FILL_Code(setting)                                                                   \
+  o.setting = choice(ChoiceList::Code, value, MessageId::InvalidCharacterCode)
+#define KOLMA_FILL_Colour(setting)                                                                 \
+  o.setting = static_cast<ColourChoice>(choice(ChoiceList::Colour, value, option))
+#define KOLMA_FILL_Form(setting) o.setting = diagnosticForm(option, value)
+#define KOLMA_FILL_Cpu(setting) setCpu(value)
+#define KOLMA_FILL_Sjis(setting) o.setting = CodeSjis
+#define KOLMA_FILL_OptionFile(setting) (checkFileNameLength(option, value), readOptionFile(value))
+#define KOLMA_FILL_MessageName(setting)                                                            \
+  (checkFileNameLength(option, value), messageManager().setMessageFileName(value))
+#define KOLMA_FILL_PrefixMap(setting) o.setting.push_back(prefixMapping(option, value))
   switch (id) {
-  case OptSource:
-    o.sourceFileName_ = value;
+#define KOLMA_OPTION(enumerator, id, table, name, argument, flags, fills, setting, syntax,         \
+                     description)                                                                  \
+  case Opt##enumerator:                                                                            \
+    KOLMA_FILL_##fills(setting);                                                                   \
     break;
-  case OptDefine:
-    o.defineLines_.push_back(defineLine(option, value));
-    break;
-  case OptErrorFile:
-    checkFileNameLength(option, value);
-    o.errorFileName_ = value;
-    break;
-  case OptOptionFile:
-    checkFileNameLength(option, value);
-    readOptionFile(value);
-    break;
-  case OptMessageName:
-    checkFileNameLength(option, value);
-    messageManager().setMessageFileName(value);
-    break;
-  case OptIncludePath:
-    if (value.size() > kMaxFileNameLength)
-      raiseFatal(MessageId::PathNameTooLong, std::string(option));
-    o.includePaths_.push_back(value);
-    break;
-  case OptSjis:
-    o.characterCode_ = CodeSjis;
-    break;
-  case OptListName:
-  case OptListFileName:
-    checkFileNameLength(option, value);
-    o.listFileName_ = value;
-    break;
-  case OptPageLines:
-  case OptListPageLine:
-    o.pageLines_ = pageSize(option, value);
-    break;
-  case OptPageWidth:
-  case OptListPageWidth:
-    o.pageWidth_ = pageSize(option, value);
-    break;
-  case OptOutput:
-    o.outputFileName_ = value;
-    break;
-  case OptSymbol:
-  case OptSymbolLong:
-    o.variableLines_.push_back(variableLine(option, value));
-    break;
-  case OptCpu:
-  case OptCpuLong:
-    setCpu(value);
-    break;
-  case OptUndefine:
-    o.undefineLines_.push_back("#undef " + value);
-    break;
-  case OptBaseNumber:
-    if (const std::optional<int32_t> base = lookUp(kBases, value))
-      o.baseCode_ = *base;
-    else
-      raiseFatal(MessageId::InvalidBase, value);
-    break;
-  case OptEnableMultibyte:
-    if (const std::optional<int32_t> code = lookUp(kCharacterCodes, value))
-      o.characterCode_ = *code;
-    else
-      raiseFatal(MessageId::InvalidCharacterCode, value);
-    break;
-  case OptInclude:
-    o.includeLines_.push_back("#include \"" + value + "\"");
-    break;
-  case OptDiagnosticsFormat:
-    if (value == "gnu")
-      o.diagnosticsFormat_ = DiagnosticsFormat::Gnu;
-    else if (value == "sarif")
-      o.diagnosticsFormat_ = DiagnosticsFormat::Sarif;
-    else
-      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
-    break;
-  case OptDiagnosticsColour:
-    if (value == "auto")
-      o.diagnosticsColour_ = ColourChoice::Auto;
-    else if (value == "always")
-      o.diagnosticsColour_ = ColourChoice::Always;
-    else if (value == "never")
-      o.diagnosticsColour_ = ColourChoice::Never;
-    else
-      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
-    break;
-  case OptFilePrefixMap: {
-    std::string from, to;
-    if (!parseFilePrefixMapping(value, from, to))
-      raiseFatal(MessageId::InvalidOptionValue, std::string(option));
-    addFilePrefixMapping(std::move(from), std::move(to));
-    break;
-  }
-  case OptDependencies:
-    checkFileNameLength(option, value);
-    o.dependencyFileName_ = value;
-    break;
-  case OptDependencyTarget:
-    o.dependencyTargets_.push_back(value);
-    break;
-  case OptLimitIterations:
-    o.iterationLimit_ = workLimit(option, value);
-    break;
-  case OptLimitLines:
-    o.producedLineLimit_ = workLimit(option, value);
-    break;
+#include "app/options.def"
   default:
     break;
   }
 }
 
 void OptionParser::setCpu(const std::string &value) {
-  const std::optional<int32_t> cpu = lookUp(kCpus, value);
-  if (!cpu)
-    raiseFatal(MessageId::InvalidCpu, value);
-  options_.cpuId_ = *cpu;
+  options_.cpuId_ = choice(ChoiceList::Cpu, value, MessageId::InvalidCpu);
   options_.cpuEnvironmentName_ = "QHOME" + value;
 }
 
@@ -605,11 +556,19 @@ void OptionParser::readOptionFile(const std::string &name) {
     raiseFatal(MessageId::CommandLineTooLong);
   if (!text)
     raiseFileFatal(MessageId::CannotOpenOptionFile, name, platform::readFailureReason(name));
-  filesRead().addOptionFile(name);
+  filesRead_.addOptionFile(name);
   const std::string saved = std::exchange(options_.runtimeText_, std::string());
+  std::vector<std::string> words;
+  std::vector<int32_t> lines;
+  for (OptionFileWord &word : splitOptionFileLines(*text)) {
+    words.push_back(std::move(word.text));
+    lines.push_back(word.line);
+  }
+  const std::optional<DiagnosticLocation> outer = place_;
   ++optionFileDepth_;
-  parseWords(splitOptionFileWords(*text));
+  parseWords(words, &name, &lines);
   --optionFileDepth_;
+  place_ = outer;
   options_.runtimeText_ = saved + " (" + options_.runtimeText_ + ")";
 }
 
@@ -645,7 +604,18 @@ void OptionParser::checkFileNames() {
                                                {&options_.dependencyFileName_, FileRole::Output}});
 }
 
-std::span<const OptionSpec> shortOptionTable() { return kShortOptions; }
+const OptionSpec &optionSpec(int32_t id) {
+  if (id < 0 || id > kLastOptionId)
+    raiseInternal("option", 1);
+  return kOptions[id];
+}
+
+std::span<const OptionSpec> shortOptionTable() {
+  return std::span<const OptionSpec>(kOptions).subspan(1, kShortCount);
+}
+std::span<const OptionSpec> longOptionTable() {
+  return std::span<const OptionSpec>(kOptions).subspan(1 + kShortCount, kLongCount);
+}
 
 std::string helpText() {
   constexpr size_t kSyntaxColumn = 32;
@@ -654,19 +624,22 @@ std::string helpText() {
   text += "\n\noptions:\n";
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()}) {
     for (const OptionSpec &spec : table) {
-      std::string line = "  " + std::string(spec.syntax);
+      std::string syntax(spec.syntax);
+      std::string description(spec.description);
+      if ((spec.flags & ListsForms) != 0)
+        completeWithForms(syntax, description);
+      std::string line = "  " + syntax;
       line.resize(std::max(line.size() + 1, kSyntaxColumn), ' ');
-      for (const char c : spec.description)
+      for (const char c : description)
         line += c == '\n' ? ' ' : c;
       text += line + "\n";
     }
   }
   return text;
 }
-std::span<const OptionSpec> longOptionTable() { return kLongOptions; }
 
-void Options::parse(const std::vector<std::string> &words) {
-  OptionParser parser(*this);
+void Options::parse(const std::vector<std::string> &words, FilesRead &filesRead) {
+  OptionParser parser(*this, filesRead);
   parser.parseWords(words);
   parser.finish();
 }
@@ -691,30 +664,60 @@ std::string Options::prologue() const {
 
 std::vector<std::string> splitOptionFileWords(std::string_view text) {
   std::vector<std::string> words;
-  std::string word;
+  for (OptionFileWord &word : splitOptionFileLines(text))
+    words.push_back(std::move(word.text));
+  return words;
+}
+
+// A word starts on the line of its first character, or of the quote that
+// opens it ("" starts no word until something follows it).
+std::vector<OptionFileWord> splitOptionFileLines(std::string_view text) {
+  std::vector<OptionFileWord> words;
+  OptionFileWord word{{}, 0};
   bool quoted = false;
+  bool started = false;
+  int32_t line = 1;
+  int32_t startLine = 1;
+  auto start = [&] {
+    if (!started)
+      startLine = line;
+    started = true;
+  };
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    bool lineEnd = false;
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       ++i;
       c = ' ';
+      lineEnd = true;
     } else if (c == '\n') {
       c = ' ';
+      lineEnd = true;
     }
     if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
-      word += '"';
+      start();
+      word.text += '"';
       ++i;
     } else if (c == '"') {
+      start();
       quoted = !quoted;
     } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (!word.empty())
-        words.push_back(std::exchange(word, std::string()));
+      if (!word.text.empty()) {
+        word.line = startLine;
+        words.push_back(std::exchange(word, OptionFileWord{{}, 0}));
+      }
+      started = false;
     } else {
-      word += c;
+      start();
+      word.text += c;
     }
+    if (lineEnd)
+      ++line;
   }
-  if (!word.empty())
+  if (!word.text.empty()) {
+    word.line = startLine;
     words.push_back(std::move(word));
+  }
   return words;
 }
 
@@ -792,6 +795,7 @@ PassSettings Options::passSettings() const {
   settings.iterationLimit = iterationLimit();
   settings.producedLineLimit = producedLineLimit();
   settings.cppDialect = isSet(OptCppDialect);
+  settings.rawUserMessages = !diagnosticsForm().showsUserMessages;
   return settings;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "arch/cpu_settings.h"
@@ -17,56 +18,13 @@
 
 namespace kolma {
 
-// Option ids: 0 is the source file, 1 to 21 the short options, 22 to 41 the
-// long options.
+class FilesRead;
+
+// Option ids, generated from the rows of app/options.def: 0 is the source
+// file, 1 to 21 the short options, 22 and up the long options.
 enum OptionId : int32_t {
-  OptSource = 0,
-  OptNoBanner = 1,       // -$
-  OptDefine = 2,         // -D
-  OptErrorFile = 3,      // -e
-  OptOptionFile = 4,     // -f
-  OptFpu = 5,            // -FPU
-  OptMessageName = 6,    // -GN
-  OptDebug = 7,          // -g
-  OptIncludePath = 8,    // -I
-  OptSjis = 9,           // -J
-  OptList = 10,          // -l
-  OptListName = 11,      // -mf
-  OptSimpleHistory = 12, // -ms
-  OptPageLines = 13,     // -mp
-  OptPageWidth = 14,     // -mw
-  OptOutput = 15,        // -o
-  OptBigEndian = 16,     // -Rbe
-  OptLittleEndian = 17,  // -Rle
-  OptSymbol = 18,        // -s
-  OptCpu = 19,           // -T
-  OptUndefine = 20,      // -U
-  OptVersion = 21,       // -V
-  OptBaseNumber = 22,    // --base-number
-  OptCpuLong = 23,       // --cpu
-  OptDisableMacroExpand = 24,
-  OptDisablePreprocess = 25,
-  OptEnableMultibyte = 26,
-  OptInclude = 27,
-  OptListLong = 28,
-  OptListFileName = 29,
-  OptListSimpleHistory = 30,
-  OptListPageLine = 31,
-  OptListPageWidth = 32,
-  OptNewRegnameNotation = 33,
-  OptSymbolLong = 34,
-  OptNoIdentifierLimit = 35,
-  // Options for builds: none of them changes a run that does not give them.
-  OptHelp = 36,              // --help
-  OptVersionLong = 37,       // --version
-  OptDiagnosticsFormat = 38, // --diagnostics-format=gnu|sarif
-  OptFilePrefixMap = 39,     // --file-prefix-map=<old>=<new>
-  OptDependencies = 40,      // --dependencies=<file>
-  OptDependencyTarget = 41,  // --dependency-target=<name>
-  OptDiagnosticsColour = 42, // --diagnostics-color=auto|always|never
-  OptLimitIterations = 43,   // --limit-iterations=<n>
-  OptLimitLines = 44,        // --limit-lines=<n>
-  OptCppDialect = 45,        // --cpp-dialect
+#define KOLMA_OPTION(enumerator, id, ...) Opt##enumerator = id,
+#include "app/options.def"
 };
 
 // The highest option id.
@@ -76,13 +34,29 @@ inline constexpr int32_t kLastOptionId = OptCppDialect;
 // NO_COLOR is not set.
 enum class ColourChoice { Auto, Always, Never };
 
+// The flags column of app/options.def: what the acceptance checks know of
+// an option.
+namespace option_flags {
+enum OptionFlag : uint8_t {
+  Repeatable = 1, // given again without a warning
+  ListSub = 2,    // ignored with a warning unless a list option came before
+  NamesFile = 4,  // an empty value is Fatal 011
+  Prologue = 8,   // the value becomes a prologue line: no line end in it
+  ListsForms = 16 // --help completes the row from the diagnostic forms
+};
+} // namespace option_flags
+
 struct OptionSpec {
   int32_t id;
   std::string_view name;
   bool takesArgument;
   std::string_view syntax;      // empty: accepted but not described to users
   std::string_view description; // two parts are separated by a line feed
+  uint8_t flags;                // option_flags::OptionFlag bits
 };
+
+// The row of an option id (0 to kLastOptionId).
+const OptionSpec &optionSpec(int32_t id);
 
 // The tables, in matching order.
 std::span<const OptionSpec> shortOptionTable();
@@ -103,8 +77,8 @@ public:
   bool isSet(int32_t id) const { return given_.count(id) != 0; }
   // Processes the command-line words (program path excluded), then derives
   // the output and list names and checks the file names; raises fatal
-  // messages, records warnings.
-  void parse(const std::vector<std::string> &words);
+  // messages, records warnings. The option files read join `filesRead`.
+  void parse(const std::vector<std::string> &words, FilesRead &filesRead);
   void appendRuntimeText(std::string_view word);
 
   const std::string &sourceFileName() const { return sourceFileName_; }
@@ -128,8 +102,13 @@ public:
   // order.
   const std::string &dependencyFileName() const { return dependencyFileName_; }
   const std::vector<std::string> &dependencyTargets() const { return dependencyTargets_; }
-  // --diagnostics-format and --diagnostics-color.
-  DiagnosticsFormat diagnosticsFormat() const { return diagnosticsFormat_; }
+  // Every --file-prefix-map as OLD and NEW, in order.
+  const std::vector<std::pair<std::string, std::string>> &filePrefixMappings() const {
+    return filePrefixMappings_;
+  }
+  // --diagnostics-format (the catalogue form when not given) and
+  // --diagnostics-color.
+  const DiagnosticForm &diagnosticsForm() const { return *diagnosticsForm_; }
   ColourChoice diagnosticsColour() const { return diagnosticsColour_; }
   // --limit-iterations and --limit-lines (the defaults when not given).
   int64_t iterationLimit() const { return iterationLimit_; }
@@ -171,7 +150,8 @@ private:
   int32_t baseCode_ = BaseDecimal;
   std::string dependencyFileName_;
   std::vector<std::string> dependencyTargets_;
-  DiagnosticsFormat diagnosticsFormat_ = DiagnosticsFormat::Catalogue;
+  std::vector<std::pair<std::string, std::string>> filePrefixMappings_;
+  const DiagnosticForm *diagnosticsForm_ = &diagnosticForms().front();
   ColourChoice diagnosticsColour_ = ColourChoice::Auto;
   int64_t iterationLimit_ = kDefaultIterationLimit;
   int64_t producedLineLimit_ = kDefaultProducedLineLimit;
@@ -182,6 +162,14 @@ private:
 // separate words, double quotes group and are dropped, a backslash before a
 // double quote makes it literal; no empty words.
 std::vector<std::string> splitOptionFileWords(std::string_view text);
+
+// The same words, each with the number of the line it starts on (from 1; a
+// line feed, or a carriage return and a line feed, ends a line).
+struct OptionFileWord {
+  std::string text;
+  int32_t line;
+};
+std::vector<OptionFileWord> splitOptionFileLines(std::string_view text);
 
 // The option name nearest to a word that is not an option (by edit
 // distance over the name part before any "="), or empty when none is near.

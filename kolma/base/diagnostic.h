@@ -21,6 +21,8 @@
 
 namespace kolma {
 
+class ReproducibleOutput;
+
 enum class MessageKind : int32_t {
   Warning = 1,
   Error = 2,
@@ -52,12 +54,23 @@ struct Diagnostic {
   std::optional<DiagnosticLocation> location;
   std::string reason; // the system's reason for a failed file operation
   std::vector<DiagnosticNote> notes;
+  // Where a message with no position came from: the option file and line of
+  // the option that raised it, the line of a ?msg_stderr that wrote a user
+  // message. Only the forms that show notes show it, in place of a
+  // position; the catalogue form and the error file keep none.
+  std::optional<DiagnosticLocation> origin;
 };
 
+// The position the gnu and SARIF forms show: the location, else the origin.
+inline const std::optional<DiagnosticLocation> &shownLocation(const Diagnostic &diagnostic) {
+  return diagnostic.location ? diagnostic.location : diagnostic.origin;
+}
+
 // The catalogue's one-line form: "file line : KOLMA-Error-240 : text\n"; a
-// user message is its text and a line feed. Files show the position's file
-// name through outputPath() (forFile), standard error as it is.
-std::string catalogueLine(const Diagnostic &diagnostic, bool forFile);
+// user message is its text and a line feed. The position's file name is
+// written through `names` (the run's for a file, ReproducibleOutput::asIs()
+// on standard error).
+std::string catalogueLine(const Diagnostic &diagnostic, const ReproducibleOutput &names);
 
 // The message totals a form may close with.
 struct DiagnosticTotals {

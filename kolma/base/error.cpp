@@ -217,10 +217,10 @@ void clearMessages() { registry().clear(); }
 DiagnosticConsumer::~DiagnosticConsumer() = default;
 ExpansionBacktrace::~ExpansionBacktrace() = default;
 
-std::string catalogueLine(const Diagnostic &diagnostic, bool forFile) {
+std::string catalogueLine(const Diagnostic &diagnostic, const ReproducibleOutput &names) {
   std::string out;
   if (diagnostic.kind != MessageKind::User && diagnostic.location) {
-    out += forFile ? outputPath(diagnostic.location->file) : diagnostic.location->file;
+    out += names.outputPath(diagnostic.location->file);
     out += ' ';
     out += std::to_string(diagnostic.location->line);
     out += " : ";
@@ -247,7 +247,15 @@ void MessageManager::record(Message *message) {
     ++warningCount_;
   else if (counted)
     ++errorCount_;
-  if (currentLine_ != nullptr && kind != MessageKind::Internal && kind != MessageKind::User) {
+  if (currentLine_ != nullptr && kind == MessageKind::User) {
+    // A user message keeps no source line (the catalogue form and the error
+    // file show its text alone, in their order); the forms that show it as
+    // a diagnostic of its own place it at the line that wrote it.
+    DiagnosticLocation location;
+    if (position(currentLine_, location.file, location.line))
+      message->setOrigin(std::move(location));
+    takeBacktrace(*message);
+  } else if (currentLine_ != nullptr && kind != MessageKind::Internal) {
     message->setSourceLine(currentLine_);
     takeBacktrace(*message);
     std::string text = format(*message);
@@ -269,9 +277,8 @@ void MessageManager::takeBacktrace(Message &message) const {
     message.addNote(std::move(note));
 }
 
-bool MessageManager::position(const Message &message, std::string &fileName,
+bool MessageManager::position(const MessageLine *line, std::string &fileName,
                               int32_t &number) const {
-  const MessageLine *line = message.sourceLine();
   if (line == nullptr)
     return false;
   std::string overrideName;
@@ -301,8 +308,9 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
   out.text = message.plainText();
   out.reason = message.reason();
   DiagnosticLocation location;
-  if (position(message, location.file, location.line))
+  if (position(message.sourceLine(), location.file, location.line))
     out.location = std::move(location);
+  out.origin = message.origin();
   out.notes = message.notes();
   // A line the options generated has no place in a file: the note shows
   // its text, so that the option can be found.
@@ -328,11 +336,11 @@ std::string MessageManager::format(const Message &message) const {
   if (value.kind != MessageKind::User) {
     value.code = catalogueEntry(message.index()).code;
     DiagnosticLocation location;
-    if (position(message, location.file, location.line))
+    if (position(message.sourceLine(), location.file, location.line))
       value.location = std::move(location);
   }
   value.text = message.plainText();
-  return catalogueLine(value, true);
+  return catalogueLine(value, *fileNames_);
 }
 
 void MessageManager::collect(std::string &text) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "base/diagnostic.h"
+#include "base/reproducible.h"
 
 namespace kolma {
 
@@ -80,6 +82,13 @@ public:
   // The system's reason for a failed file operation (empty when none).
   const std::string &reason() const { return reason_; }
   void setReason(std::string reason) { reason_ = std::move(reason); }
+  // Where a message with no position came from (see Diagnostic::origin);
+  // the first origin given stays.
+  const std::optional<DiagnosticLocation> &origin() const { return origin_; }
+  void setOrigin(DiagnosticLocation origin) {
+    if (!origin_)
+      origin_ = std::move(origin);
+  }
   // Notes shown under the message by the forms that show notes.
   const std::vector<DiagnosticNote> &notes() const { return notes_; }
   void addNote(DiagnosticNote note) { notes_.push_back(std::move(note)); }
@@ -93,6 +102,7 @@ private:
   std::string first_;
   std::string second_;
   std::string reason_;
+  std::optional<DiagnosticLocation> origin_;
   std::vector<DiagnosticNote> notes_;
   bool hasBacktrace_ = false;
 };
@@ -166,8 +176,8 @@ void clearMessages();
 
 // Makes the form that writes the error file: opens the file and writes its
 // header; raises Fatal 005 when it cannot be created.
-using ErrorFileOpener = std::unique_ptr<DiagnosticConsumer> (*)(const std::string &fileName,
-                                                                const std::string &programPath);
+using ErrorFileOpener = std::function<std::unique_ptr<DiagnosticConsumer>(
+    const std::string &fileName, const std::string &programPath)>;
 
 class MessageManager {
 public:
@@ -190,7 +200,7 @@ public:
   // always (the error file keeps its own form). None: nothing is printed.
   void setStandardError(std::unique_ptr<DiagnosticConsumer> consumer, bool alongsideErrorFile);
   // How openErrorFile() makes the error file's form.
-  void setErrorFileOpener(ErrorFileOpener opener) { errorFileOpener_ = opener; }
+  void setErrorFileOpener(ErrorFileOpener opener) { errorFileOpener_ = std::move(opener); }
 
   // The expansions in progress (null: none); returns the one it replaces.
   const ExpansionBacktrace *setBacktrace(const ExpansionBacktrace *backtrace) {
@@ -207,8 +217,11 @@ public:
 
   // The value the forms render: kind, code, text, position, reason, notes.
   Diagnostic diagnostic(const Message &message) const;
+  // How paths are written into files (the run's; as they are until it is
+  // set); it outlives the manager's use of it.
+  void setFileNames(const ReproducibleOutput &names) { fileNames_ = &names; }
   // The one-line form of a message: position prefix + text, as written into
-  // the error and list files (the file name rewritten by outputPath()).
+  // the error and list files (the file name written through setFileNames()).
   std::string format(const Message &message) const;
   // Appends the formatted text of every listed message, in list order (user
   // messages only while the error file is open).
@@ -236,9 +249,9 @@ public:
   void finishStandardError();
 
 private:
-  // The file name and number shown for a message; false when it shows no
-  // position.
-  bool position(const Message &message, std::string &fileName, int32_t &number) const;
+  // The file name and number shown for a message of the line (null: none);
+  // false when it shows no position.
+  bool position(const MessageLine *line, std::string &fileName, int32_t &number) const;
   bool printsOnStandardError() const;
   DiagnosticTotals totals() const { return {errorCount_, warningCount_}; }
 
@@ -250,6 +263,7 @@ private:
   bool standardErrorBegun_ = false;
   const ExpansionBacktrace *backtrace_ = nullptr;
   std::string messageFileName_;
+  const ReproducibleOutput *fileNames_ = &ReproducibleOutput::asIs();
   int32_t errorCount_ = 0;
   int32_t warningCount_ = 0;
   int32_t exitStatus_ = 0;

@@ -60,15 +60,4 @@ bool FilesRead::contains(const std::string &name) const {
   return keys_.count(fileKey(name, FileRole::Output)) != 0;
 }
 
-void FilesRead::clear() {
-  sourceFiles_.clear();
-  optionFiles_.clear();
-  keys_.clear();
-}
-
-FilesRead &filesRead() {
-  static FilesRead record;
-  return record;
-}
-
 } // namespace kolma

@@ -1,4 +1,5 @@
-// The run-wide record of the files a run reads: the source and its include
+// The record of the files a run reads (the run owns it and hands it to what
+// reads or writes files): the source and its include
 // files (in the order they were first opened, each once) and the option
 // files. Outputs use it to refuse to replace an input; the dependency rule
 // lists sourceFiles() then optionFiles().
@@ -50,15 +51,10 @@ public:
   // Whether the output `name` is the same file as any recorded file.
   bool contains(const std::string &name) const;
 
-  void clear();
-
 private:
   std::vector<std::string> sourceFiles_;
   std::vector<std::string> optionFiles_;
   std::unordered_set<std::string> keys_;
 };
-
-// The one record of the run.
-FilesRead &filesRead();
 
 } // namespace kolma

@@ -49,8 +49,9 @@ class OutputFile::Buffer final : public std::streambuf {
 public:
   enum class Mode { Temporary, InPlace, StandardOutput };
 
-  Buffer(int fd, Mode mode, std::string target, std::string temporary)
-      : fd_(fd), mode_(mode), target_(std::move(target)), temporary_(std::move(temporary)),
+  Buffer(const FilesRead &inputs, int fd, Mode mode, std::string target, std::string temporary)
+      : inputs_(inputs), fd_(fd), mode_(mode), target_(std::move(target)),
+        temporary_(std::move(temporary)),
         bytes_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     setp(bytes_.get(), bytes_.get() + kBufferSize);
   }
@@ -79,7 +80,7 @@ public:
     Commit result = Commit::Written;
     if (!written)
       result = Commit::WriteFailed;
-    else if (filesRead().contains(target_))
+    else if (inputs_.contains(target_))
       result = Commit::SameAsInput;
     else if (!platform::renameTemporaryFile(temporary_, target_)) {
       noteError();
@@ -154,7 +155,7 @@ private:
       return false;
     if (!started_) {
       started_ = true;
-      if (mode_ == Mode::InPlace && filesRead().contains(target_)) {
+      if (mode_ == Mode::InPlace && inputs_.contains(target_)) {
         refused_ = true;
         failed_ = true;
         return false;
@@ -175,6 +176,7 @@ private:
     return !failed_;
   }
 
+  const FilesRead &inputs_;
   int fd_;
   Mode mode_;
   std::string target_;    // the file replaced (links followed) or written
@@ -186,7 +188,7 @@ private:
   int error_ = 0;
 };
 
-OutputFile::OutputFile() = default;
+OutputFile::OutputFile(const FilesRead &inputs) : inputs_(inputs) {}
 
 OutputFile::~OutputFile() { abandon(); }
 
@@ -208,12 +210,12 @@ bool OutputFile::open(const std::string &name) {
   platform::clearSystemError();
   using Mode = Buffer::Mode;
   if (namesStandardOutput(name)) {
-    buffer_ = std::make_unique<Buffer>(platform::kStandardOutput, Mode::StandardOutput, name,
-                                       std::string());
+    buffer_ = std::make_unique<Buffer>(inputs_, platform::kStandardOutput, Mode::StandardOutput,
+                                       name, std::string());
   } else if (writesInPlace(name)) {
     const int fd = platform::openExistingFileForWriting(name);
     if (fd >= 0)
-      buffer_ = std::make_unique<Buffer>(fd, Mode::InPlace, name, std::string());
+      buffer_ = std::make_unique<Buffer>(inputs_, fd, Mode::InPlace, name, std::string());
   } else {
     const std::string target = platform::followLinks(name);
     const std::optional<platform::FileStatus> old = platform::fileStatus(target);
@@ -230,12 +232,13 @@ bool OutputFile::open(const std::string &name) {
       }
     }
     if (fd >= 0) {
-      buffer_ = std::make_unique<Buffer>(fd, Mode::Temporary, target, std::move(temporary));
+      buffer_ =
+          std::make_unique<Buffer>(inputs_, fd, Mode::Temporary, target, std::move(temporary));
     } else if (oldRegular) {
       // A file of several links, or one in a folder that takes no new file.
       fd = platform::openExistingFileForWriting(target);
       if (fd >= 0)
-        buffer_ = std::make_unique<Buffer>(fd, Mode::InPlace, target, std::string());
+        buffer_ = std::make_unique<Buffer>(inputs_, fd, Mode::InPlace, target, std::string());
     }
   }
   if (!buffer_) {

@@ -44,6 +44,8 @@ namespace kolma {
 
 enum class MessageId : int32_t; // base/error.h
 
+class FilesRead;
+
 class OutputFile {
 public:
   enum class Commit {
@@ -52,7 +54,9 @@ public:
     SameAsInput, // the final name is a file this run read; nothing replaced
   };
 
-  OutputFile();
+  // `inputs`: the files the run read, which the file must not replace; it
+  // outlives the file.
+  explicit OutputFile(const FilesRead &inputs);
   ~OutputFile(); // abandons a file that was opened and never committed
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
@@ -76,7 +80,7 @@ public:
   const std::string &name() const { return name_; }
 
   // Ends the file: see Commit. A file that is the same as one the run read
-  // (see filesRead()) is refused before anything is replaced.
+  // (see the inputs) is refused before anything is replaced.
   Commit commit();
   // commit(), with a failure raised as a fatal message naming the file:
   // SameFileNameTwice for an input, `writeFailed` for a failed write.
@@ -89,6 +93,7 @@ public:
 
 private:
   class Buffer;
+  const FilesRead &inputs_;
   std::string name_;
   std::unique_ptr<Buffer> buffer_;
   std::unique_ptr<std::ostream> stream_;

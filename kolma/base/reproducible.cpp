@@ -1,7 +1,6 @@
 #include "base/reproducible.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,10 +11,10 @@ namespace kolma {
 
 namespace {
 
-struct PrefixMapping {
-  std::string from;
-  std::string to;
-};
+// 9999-12-31 23:59:59 UTC: later dates do not fit the four-digit year.
+constexpr int64_t kLatestEpoch = 253402300799;
+
+} // namespace
 
 // The old prefixes as a tree of characters. A node that ends a prefix holds
 // the first mapping given with it. Finding the first mapping that matches at
@@ -26,66 +25,39 @@ struct PrefixMapping {
 //
 //     mappings /a=X, /ab=Y   root -/-> n1 -a-> n2 (0) -b-> n3 (1)
 //     at "/abc": n2 ends mapping 0, n3 mapping 1; the first given, 0, wins
-class PrefixTree {
-public:
-  static constexpr size_t kNone = std::numeric_limits<size_t>::max();
-
-  void add(std::string_view prefix, size_t mapping) {
-    size_t node = 0;
-    for (const char c : prefix) {
-      const auto [edge, added] = edges_.try_emplace(key(node, c), firstMapping_.size());
-      if (added)
-        firstMapping_.push_back(kNone);
-      node = edge->second;
-    }
-    if (firstMapping_[node] == kNone)
-      firstMapping_[node] = mapping;
+void ReproducibleOutput::PrefixTree::add(std::string_view prefix, size_t mapping) {
+  size_t node = 0;
+  for (const char c : prefix) {
+    const auto [edge, added] = edges_.try_emplace(key(node, c), firstMapping_.size());
+    if (added)
+      firstMapping_.push_back(kNone);
+    node = edge->second;
   }
-
-  // The first mapping whose prefix starts the text; an empty prefix counts
-  // only when `emptyMatches`.
-  size_t firstMatch(std::string_view text, bool emptyMatches) const {
-    size_t best = emptyMatches ? firstMapping_[0] : kNone;
-    size_t node = 0;
-    for (const char c : text) {
-      const auto edge = edges_.find(key(node, c));
-      if (edge == edges_.end())
-        break;
-      node = edge->second;
-      best = std::min(best, firstMapping_[node]);
-    }
-    return best;
-  }
-
-private:
-  static uint64_t key(size_t node, char c) {
-    return (static_cast<uint64_t>(node) << 8) | static_cast<unsigned char>(c);
-  }
-
-  std::unordered_map<uint64_t, size_t> edges_;
-  std::vector<size_t> firstMapping_{kNone}; // per node; node 0 is the root
-};
-
-struct ReproducibleOutput {
-  std::vector<PrefixMapping> mappings;
-  PrefixTree prefixes;
-  std::optional<int64_t> time;
-};
-
-ReproducibleOutput &state() {
-  static ReproducibleOutput instance;
-  return instance;
+  if (firstMapping_[node] == kNone)
+    firstMapping_[node] = mapping;
 }
 
-// 9999-12-31 23:59:59 UTC: later dates do not fit the four-digit year.
-constexpr int64_t kLatestEpoch = 253402300799;
+size_t ReproducibleOutput::PrefixTree::firstMatch(std::string_view text, bool emptyMatches) const {
+  size_t best = emptyMatches ? firstMapping_[0] : kNone;
+  size_t node = 0;
+  for (const char c : text) {
+    const auto edge = edges_.find(key(node, c));
+    if (edge == edges_.end())
+      break;
+    node = edge->second;
+    best = std::min(best, firstMapping_[node]);
+  }
+  return best;
+}
 
-} // namespace
+const ReproducibleOutput &ReproducibleOutput::asIs() {
+  static const ReproducibleOutput none;
+  return none;
+}
 
-void addFilePrefixMapping(std::string from, std::string to) {
-  ReproducibleOutput &output = state();
-  output.prefixes.add(from, output.mappings.size());
-  output.mappings.push_back({std::move(from), std::move(to)});
+void ReproducibleOutput::addFilePrefixMapping(std::string from, std::string to) {
+  prefixes_.add(from, mappings_.size());
+  mappings_.push_back({std::move(from), std::move(to)});
 }
 
 bool parseFilePrefixMapping(std::string_view value, std::string &from, std::string &to) {
@@ -97,25 +69,23 @@ bool parseFilePrefixMapping(std::string_view value, std::string &from, std::stri
   return true;
 }
 
-std::string outputPath(std::string_view path) {
-  const ReproducibleOutput &output = state();
-  const size_t found = output.prefixes.firstMatch(path, true);
+std::string ReproducibleOutput::outputPath(std::string_view path) const {
+  const size_t found = prefixes_.firstMatch(path, true);
   if (found == PrefixTree::kNone)
     return std::string(path);
-  const PrefixMapping &mapping = output.mappings[found];
+  const PrefixMapping &mapping = mappings_[found];
   return mapping.to + std::string(path.substr(mapping.from.size()));
 }
 
-std::string outputPathsInText(std::string_view text) {
-  const ReproducibleOutput &output = state();
-  if (output.mappings.empty())
+std::string ReproducibleOutput::outputPathsInText(std::string_view text) const {
+  if (mappings_.empty())
     return std::string(text);
   std::string out;
   size_t at = 0;
   while (at < text.size()) {
-    const size_t found = output.prefixes.firstMatch(text.substr(at), false);
+    const size_t found = prefixes_.firstMatch(text.substr(at), false);
     if (found != PrefixTree::kNone) {
-      const PrefixMapping &mapping = output.mappings[found];
+      const PrefixMapping &mapping = mappings_[found];
       out += mapping.to;
       at += mapping.from.size();
     } else {
@@ -124,8 +94,6 @@ std::string outputPathsInText(std::string_view text) {
   }
   return out;
 }
-
-void setOutputTime(std::optional<int64_t> secondsSinceEpoch) { state().time = secondsSinceEpoch; }
 
 std::optional<int64_t> parseSourceDateEpoch(std::string_view text) {
   if (text.empty() || text.size() > 12)
@@ -141,12 +109,10 @@ std::optional<int64_t> parseSourceDateEpoch(std::string_view text) {
   return seconds;
 }
 
-std::string outputDateText() {
-  if (const std::optional<int64_t> time = state().time)
-    return platform::utcTimeText(*time);
+std::string ReproducibleOutput::outputDateText() const {
+  if (time_)
+    return platform::utcTimeText(*time_);
   return platform::localTimeText();
 }
-
-void resetReproducibleOutput() { state() = ReproducibleOutput{}; }
 
 } // namespace kolma

@@ -42,6 +42,9 @@ public:
   virtual bool previousIsBranch() const = 0;
   // The base of the numbers ?num writes (--base-number).
   virtual BaseCode numberBase() const = 0;
+  // Whether ?msg_stderr writes its text on standard error itself (see
+  // PassSettings::rawUserMessages).
+  virtual bool rawUserMessages() const = 0;
 };
 
 // Runs the built-in function of the keyword that was just read after the

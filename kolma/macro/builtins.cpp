@@ -202,8 +202,10 @@ TokenVector messageBuiltin(BuiltinCall &call) {
   if (call.keyword == MacroWord::MsgStdout) {
     std::cout << text << '\n' << std::flush;
   } else {
-    std::cerr << text << '\n' << std::flush;
-    // Also recorded, so that the text reaches the error file of -e.
+    // Recorded too, so that the text reaches the error file of -e; where
+    // the form on standard error shows it in its log, only recorded.
+    if (call.host.rawUserMessages())
+      std::cerr << text << '\n' << std::flush;
     reportMessage(makeUserMessage(text));
   }
   return {blankToken()};

@@ -121,6 +121,7 @@ public:
   bool inMacroBody() const override { return state_.inMacroBody; }
   bool previousIsBranch() const override;
   BaseCode numberBase() const override { return settings_.numberBase; }
+  bool rawUserMessages() const override { return settings_.rawUserMessages; }
 
   LevelState &state() { return state_; }
   const LevelState &state() const { return state_; }

@@ -1,6 +1,8 @@
 // The catalogue form on standard error.
 #include "output/diagnostic_consumers.h"
 
+#include "base/reproducible.h"
+
 namespace kolma {
 
 namespace {
@@ -13,7 +15,7 @@ public:
   // message would cost a system call each.
   void handle(const Diagnostic &diagnostic) override {
     if (diagnostic.kind != MessageKind::User)
-      pending_ += catalogueLine(diagnostic, false);
+      pending_ += catalogueLine(diagnostic, ReproducibleOutput::asIs());
   }
   Message *finish(const DiagnosticTotals &) override {
     out_ << pending_ << std::flush;
@@ -28,7 +30,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DiagnosticConsumer> makeCatalogueConsumer(std::ostream &out) {
+std::unique_ptr<DiagnosticConsumer> makeCatalogueConsumer(std::ostream &out,
+                                                          const DiagnosticFormSettings &) {
   return std::make_unique<CatalogueConsumer>(out);
 }
 

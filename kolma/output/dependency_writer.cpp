@@ -107,8 +107,9 @@ bool isDependencyRules(std::string_view text) {
   return true;
 }
 
-void writeDependencyFile(const std::string &fileName, const std::string &rules) {
-  OutputFile out;
+void writeDependencyFile(const std::string &fileName, const std::string &rules,
+                         const FilesRead &inputs) {
+  OutputFile out(inputs);
   out.openOrRaise(fileName, MessageId::CannotOpenOutputFile);
   out.stream() << rules;
   out.commitOrRaise(MessageId::CannotOpenOutputFile);

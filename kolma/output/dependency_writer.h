@@ -42,10 +42,13 @@ std::string dependencyRules(const std::vector<std::string> &targets,
 // "target: name ..." (or "target:"), then only empty rules "name:".
 bool isDependencyRules(std::string_view text);
 
+class FilesRead;
+
 // Writes the rules into `fileName`, complete or not at all; a failure raises
 // CannotOpenOutputFile (SameFileNameTwice when the name is a file the run
-// read).
-void writeDependencyFile(const std::string &fileName, const std::string &rules);
+// read: one of `inputs`).
+void writeDependencyFile(const std::string &fileName, const std::string &rules,
+                         const FilesRead &inputs);
 
 // Removes `fileName` when it is a readable regular file with the shape of
 // dependency rules; any other file is left alone.

@@ -9,36 +9,69 @@
 //
 // The catalogue form and the error file show what the catalogue fixes and
 // nothing more; notes and the system's reasons appear only in the gnu and
-// SARIF forms. The app chooses the form on standard error.
+// SARIF forms. The app chooses the form on standard error from the table
+// of forms (output/diagnostic_forms.def).
 #pragma once
 
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostic.h"
 
 namespace kolma {
 
-enum class DiagnosticsFormat { Catalogue, Gnu, Sarif };
+class FilesRead;
+class ReproducibleOutput;
 
-// The catalogue's one-line form; user messages are not shown. This form and
-// the gnu form write what they were given at finish().
-std::unique_ptr<DiagnosticConsumer> makeCatalogueConsumer(std::ostream &out);
+// What the app tells a form when it makes it.
+struct DiagnosticFormSettings {
+  // Colour the kind words and positions (the gnu form).
+  bool colour = false;
+};
 
-// "file:line: kind: text[: reason] [code]", or "kolma: kind: ..." where there
-// is no position; each note on a line of its own after its message. With
-// colour, the position and the kind word are coloured as gcc does.
-std::unique_ptr<DiagnosticConsumer> makeGnuConsumer(std::ostream &out, bool colour);
+// The factories of the forms, one per row of output/diagnostic_forms.def:
+// - makeCatalogueConsumer: the catalogue's one-line form; user messages are
+//   not shown;
+// - makeGnuConsumer: "file:line: kind: text[: reason] [code]", or "kolma:
+//   kind: ..." where there is no position; each note on a line of its own
+//   after its message; with colour, the position and the kind word are
+//   coloured as gcc does;
+// - makeSarifConsumer: a SARIF 2.1.0 log of the run's diagnostics.
+// Each form writes what it was given at finish().
+#define KOLMA_DIAGNOSTIC_FORM(word, factory, alongsideErrorFile, showsUserMessages, help)          \
+  std::unique_ptr<DiagnosticConsumer> factory(std::ostream &out,                                   \
+                                              const DiagnosticFormSettings &settings = {});
+#include "output/diagnostic_forms.def"
 
-// A SARIF 2.1.0 log of the run's diagnostics, written whole at finish.
-std::unique_ptr<DiagnosticConsumer> makeSarifConsumer(std::ostream &out);
+using DiagnosticFormFactory = std::unique_ptr<DiagnosticConsumer> (*)(
+    std::ostream &out, const DiagnosticFormSettings &settings);
+
+// A row of output/diagnostic_forms.def.
+struct DiagnosticForm {
+  std::string_view word;
+  DiagnosticFormFactory make;
+  bool alongsideErrorFile;
+  bool showsUserMessages;
+  std::string_view help;
+};
+
+// Every form in row order; the first is the one no word chooses.
+std::span<const DiagnosticForm> diagnosticForms();
+// The form a --diagnostics-format word chooses, or null.
+const DiagnosticForm *findDiagnosticForm(std::string_view word);
 
 // The error file: created (beside its final name) with its header, the
 // catalogue form of every message, user messages included, the trailer;
-// takes its name when finished complete. Raises Fatal 005 when it cannot be
-// created. Fits MessageManager::setErrorFileOpener().
+// takes its name when finished complete, unless that is one of `inputs`.
+// Paths and the date are written through `names`. Raises Fatal 005 when it
+// cannot be created. The app binds the run's inputs and names for
+// MessageManager::setErrorFileOpener().
 std::unique_ptr<DiagnosticConsumer> openErrorFileConsumer(const std::string &fileName,
-                                                          const std::string &programPath);
+                                                          const std::string &programPath,
+                                                          const FilesRead &inputs,
+                                                          const ReproducibleOutput &names);
 
 } // namespace kolma

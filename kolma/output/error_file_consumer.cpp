@@ -11,22 +11,23 @@ namespace {
 
 class ErrorFileConsumer final : public DiagnosticConsumer {
 public:
-  ErrorFileConsumer(const std::string &fileName, std::string programPath)
-      : programPath_(std::move(programPath)) {
+  ErrorFileConsumer(const std::string &fileName, std::string programPath, const FilesRead &inputs,
+                    const ReproducibleOutput &names)
+      : programPath_(std::move(programPath)), names_(names), file_(inputs) {
     file_.openOrRaise(fileName, MessageId::CannotOpenErrorFile);
   }
 
   // The program path, "ERROR/WARNING MESSAGE", the file name and the date;
   // an empty line; the banner; an empty line.
   void begin() override {
-    file_.stream() << outputPath(programPath_) << " ERROR/WARNING MESSAGE "
-                   << outputPath(file_.name()) << " " << outputDateText() << "\n\n"
+    file_.stream() << names_.outputPath(programPath_) << " ERROR/WARNING MESSAGE "
+                   << names_.outputPath(file_.name()) << " " << names_.outputDateText() << "\n\n"
                    << kBannerTitle << "\n"
                    << kBannerNotice << "\n\n";
   }
 
   void handle(const Diagnostic &diagnostic) override {
-    file_.stream() << catalogueLine(diagnostic, true);
+    file_.stream() << catalogueLine(diagnostic, names_);
   }
 
   // "END OF MESSAGE", after an empty line when anything was counted.
@@ -47,14 +48,17 @@ public:
 
 private:
   std::string programPath_;
+  const ReproducibleOutput &names_;
   OutputFile file_;
 };
 
 } // namespace
 
 std::unique_ptr<DiagnosticConsumer> openErrorFileConsumer(const std::string &fileName,
-                                                          const std::string &programPath) {
-  return std::make_unique<ErrorFileConsumer>(fileName, programPath);
+                                                          const std::string &programPath,
+                                                          const FilesRead &inputs,
+                                                          const ReproducibleOutput &names) {
+  return std::make_unique<ErrorFileConsumer>(fileName, programPath, inputs, names);
 }
 
 } // namespace kolma

@@ -47,7 +47,7 @@ public:
     if (diagnostic.kind == MessageKind::User)
       return;
     std::string line;
-    appendLine(line, diagnostic.location, kindWord(diagnostic.kind),
+    appendLine(line, shownLocation(diagnostic), kindWord(diagnostic.kind),
                diagnostic.kind == MessageKind::Warning ? kMagenta : kRed);
     line += diagnostic.text;
     if (!diagnostic.reason.empty()) {
@@ -105,8 +105,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<DiagnosticConsumer> makeGnuConsumer(std::ostream &out, bool colour) {
-  return std::make_unique<GnuConsumer>(out, colour);
+std::unique_ptr<DiagnosticConsumer> makeGnuConsumer(std::ostream &out,
+                                                    const DiagnosticFormSettings &settings) {
+  return std::make_unique<GnuConsumer>(out, settings.colour);
 }
 
 } // namespace kolma

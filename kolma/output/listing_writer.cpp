@@ -16,25 +16,26 @@
 
 namespace kolma {
 
-ListingWriter::ListingWriter() = default;
+ListingWriter::ListingWriter(const FilesRead &inputs, const ReproducibleOutput &names)
+    : names_(names), file_(inputs) {}
 ListingWriter::~ListingWriter() = default;
 
 void ListingWriter::open(const std::string &name) {
   fileName_ = name;
   file_.openOrRaise(name, MessageId::CannotOpenListFile);
-  date_ = outputDateText();
+  date_ = names_.outputDateText();
   enabled_ = true;
 }
 
 void ListingWriter::write(Text &text) {
-  PagedListStream pages(file_.stream(), outputPath(fileName_), date_);
+  PagedListStream pages(file_.stream(), names_.outputPath(fileName_), date_);
   pages.setPageLines(layout_.pageLines);
   pages.setPageWidth(layout_.pageWidth);
   pages.newPage(false);
 
   pages.writeBlock(kBannerTitle);
   pages.writeBlock(kBannerNotice);
-  pages.writeBlock("Runtime Option : " + outputPathsInText(layout_.runtimeText));
+  pages.writeBlock("Runtime Option : " + names_.outputPathsInText(layout_.runtimeText));
   pages.writeBlock("\n");
   if (!messageText_.empty()) {
     pages.writeBlock(messageText_);
@@ -127,7 +128,8 @@ void ListingWriter::writeDefinitions(PagedListStream &pages, const SourceFile &m
     return;
   }
   for (const SourceFile *file : order) {
-    pages.write("File Name    : " + outputPath(file->name()) + "\n\nLine      Source Statement\n");
+    pages.write("File Name    : " + names_.outputPath(file->name()) +
+                "\n\nLine      Source Statement\n");
     pages.write(file->listing());
     pages.write("\n");
   }
@@ -145,7 +147,7 @@ void ListingWriter::writeIncludeTree(PagedListStream &pages, const SourceFile &m
     const Step step = pending.back();
     pending.pop_back();
     tree.append(4 * step.depth, ' ');
-    tree += outputPath(step.file->name());
+    tree += names_.outputPath(step.file->name());
     tree += '\n';
     const std::vector<SourceFile *> &children = step.file->children();
     for (size_t i = children.size(); i > 0; --i)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "base/reproducible.h"
 
 #include "output/paged_list_stream.h"
 #include "output/writer.h"
@@ -31,7 +32,9 @@ struct ListingLayout {
 
 class ListingWriter : public Writer {
 public:
-  ListingWriter();
+  // `inputs`: the files the run read (see OutputFile); `names`: how paths
+  // and the date are written.
+  ListingWriter(const FilesRead &inputs, const ReproducibleOutput &names);
   ~ListingWriter() override;
 
   void setLayout(ListingLayout layout) { layout_ = std::move(layout); }
@@ -60,6 +63,7 @@ private:
   void writeDefinitions(PagedListStream &pages, const SourceFile &main);
   void writeIncludeTree(PagedListStream &pages, const SourceFile &main);
 
+  const ReproducibleOutput &names_;
   OutputFile file_;
   std::string fileName_;
   std::string date_;

@@ -8,7 +8,10 @@
 //                  "locations": [...], "relatedLocations": [...]}]}]}
 //
 // One rule per catalogue row, in index order, so that a result's ruleIndex
-// is its catalogue index. The notes of a diagnostic (the macro backtrace,
+// is its catalogue index, then the rule of the texts of ?msg_stderr: where
+// this log is standard error, such a text is a result of level "note" at
+// the line that wrote it (the catalogue's own row 98 says nothing of
+// them: user messages only borrow its index). The notes of a diagnostic (the macro backtrace,
 // an option hint) are its related locations. Texts that are not valid UTF-8
 // have their stray bytes replaced by U+FFFD: the log must be UTF-8.
 #include "base/banner.h"
@@ -20,6 +23,9 @@ namespace kolma {
 namespace {
 
 constexpr std::string_view kSchema = "https://json.schemastore.org/sarif-2.1.0.json";
+// The rule after the catalogue's rows.
+constexpr std::string_view kUserMessageRule = "KOLMA-msg_stderr";
+constexpr int32_t kUserMessageRuleIndex = kCatalogueSize;
 
 // The length of the valid UTF-8 sequence at the start of `text`, or 0.
 size_t utf8SequenceLength(std::string_view text) {
@@ -134,25 +140,26 @@ public:
   explicit SarifConsumer(std::ostream &out) : out_(out) {}
 
   void handle(const Diagnostic &diagnostic) override {
-    if (diagnostic.kind == MessageKind::User)
-      return;
+    const bool user = diagnostic.kind == MessageKind::User;
     std::string &out = results_;
     if (!out.empty())
       out += ',';
     out += "\n    {\"ruleId\":";
-    appendJsonString(out, diagnostic.code);
-    out += ",\"ruleIndex\":" + std::to_string(diagnostic.index);
+    appendJsonString(out, user ? kUserMessageRule : diagnostic.code);
+    out += ",\"ruleIndex\":" + std::to_string(user ? kUserMessageRuleIndex : diagnostic.index);
     out += ",\"level\":";
-    out += diagnostic.kind == MessageKind::Warning ? "\"warning\"" : "\"error\"";
+    out += user                                      ? "\"note\""
+           : diagnostic.kind == MessageKind::Warning ? "\"warning\""
+                                                     : "\"error\"";
     std::string text = diagnostic.text;
     if (!diagnostic.reason.empty())
       text += ": " + diagnostic.reason;
     out += ",\"message\":{\"text\":";
     appendJsonString(out, text);
     out += '}';
-    if (diagnostic.location) {
+    if (const std::optional<DiagnosticLocation> &location = shownLocation(diagnostic)) {
       out += ",\"locations\":[";
-      appendLocation(out, diagnostic.location, nullptr, -1);
+      appendLocation(out, location, nullptr, -1);
       out += ']';
     }
     if (!diagnostic.notes.empty()) {
@@ -187,6 +194,10 @@ public:
       log += entry.kind == MessageKind::Warning ? "\"warning\"" : "\"error\"";
       log += "}}";
     }
+    log += ",\n    {\"id\":";
+    appendJsonString(log, kUserMessageRule);
+    log += ",\"shortDescription\":{\"text\":\"A text written by ?msg_stderr\"},"
+           "\"defaultConfiguration\":{\"level\":\"note\"}}";
     log += "]}},\"results\":[";
     log += results_;
     log += "]}]}\n";
@@ -202,7 +213,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DiagnosticConsumer> makeSarifConsumer(std::ostream &out) {
+std::unique_ptr<DiagnosticConsumer> makeSarifConsumer(std::ostream &out,
+                                                      const DiagnosticFormSettings &) {
   return std::make_unique<SarifConsumer>(out);
 }
 

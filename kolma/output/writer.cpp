@@ -32,8 +32,9 @@ bool isEmptyLine(const LineBuffer &line) {
 
 Writer::~Writer() = default;
 
-AssemblerWriter::AssemblerWriter(std::string fileName, bool debug)
-    : fileName_(std::move(fileName)), debug_(debug) {}
+AssemblerWriter::AssemblerWriter(std::string fileName, bool debug, const FilesRead &inputs,
+                                 const ReproducibleOutput &names)
+    : fileName_(std::move(fileName)), debug_(debug), names_(names), out_(inputs) {}
 
 // A file still open here was not completed: the OutputFile drops it.
 AssemblerWriter::~AssemblerWriter() = default;
@@ -63,7 +64,7 @@ void AssemblerWriter::writeHeader() {
   out << "; " << kBannerTitle << "\n"
       << "; " << kBannerNotice << "\n";
   if (debug_)
-    debugInfo_ = std::make_unique<DebugInfoWriter>(out);
+    debugInfo_ = std::make_unique<DebugInfoWriter>(out, names_);
 }
 
 // Line texts are gathered and written in large pieces; a debug directive
@@ -102,7 +103,7 @@ void AssemblerWriter::write(Text &text) {
 DebugInfoWriter::~DebugInfoWriter() = default;
 
 void DebugInfoWriter::writeFileDirective(const SourceFile &file) {
-  target_ << "\tfile \"" << outputPath(file.displayName()) << "\",0,0,0\n";
+  target_ << "\tfile \"" << names_.outputPath(file.displayName()) << "\",0,0,0\n";
 }
 
 void DebugInfoWriter::writeLineDirective(const LineBuffer &line) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/output_file.h"
+#include "base/reproducible.h"
 #include "text/text.h"
 
 namespace kolma {
@@ -34,8 +35,10 @@ public:
 // last pass runs, and write() adds the rest and ends the file.
 class AssemblerWriter : public Writer, public LineSink {
 public:
-  // The file to write, and whether debug directives go with the lines (-g).
-  AssemblerWriter(std::string fileName, bool debug);
+  // The file to write, whether debug directives go with the lines (-g), the
+  // files the run read (see OutputFile) and how paths are written.
+  AssemblerWriter(std::string fileName, bool debug, const FilesRead &inputs,
+                  const ReproducibleOutput &names);
   ~AssemblerWriter() override;
   // Opens the output file unless it is open, writes the text's lines and
   // closes it.
@@ -62,6 +65,7 @@ private:
 
   std::string fileName_;
   bool debug_;
+  const ReproducibleOutput &names_;
   OutputFile out_;
   std::unique_ptr<DebugInfoWriter> debugInfo_; // under -g, while open
   static constexpr size_t kPendingBytes = 64 * 1024;
@@ -72,7 +76,10 @@ private:
 // `line` directives.
 class DebugInfoWriter {
 public:
-  explicit DebugInfoWriter(std::ostream &target) : target_(target) {}
+  // File names are written through `names` (the run's --file-prefix-map).
+  explicit DebugInfoWriter(std::ostream &target,
+                           const ReproducibleOutput &names = ReproducibleOutput::asIs())
+      : target_(target), names_(names) {}
   DebugInfoWriter(const DebugInfoWriter &) = delete;
   DebugInfoWriter &operator=(const DebugInfoWriter &) = delete;
   virtual ~DebugInfoWriter();
@@ -90,6 +97,7 @@ private:
   void switchFile(SourceFile &from, SourceFile &to);
 
   std::ostream &target_;
+  const ReproducibleOutput &names_;
   SourceFile *currentFile_ = nullptr;
   int32_t lastLine_ = 0;
 };

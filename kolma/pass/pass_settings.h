@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/codes.h"
+#include "base/reproducible.h"
 
 namespace kolma {
 
@@ -47,6 +48,15 @@ struct PassSettings {
   // variadic macros, __LINE__ and __FILE__, computed and next includes,
   // #warning, #pragma once) and expands arguments before substitution.
   bool cppDialect = false;
+  // ?msg_stderr writes its text on standard error at once (and records it
+  // for the error file). False when the form on standard error shows the
+  // text itself (the SARIF log, which must be all that standard error
+  // holds).
+  bool rawUserMessages = true;
+  // How paths and the date are written into what the passes make (__FILE__
+  // and __DATE__ of the C dialect): the run's --file-prefix-map and
+  // SOURCE_DATE_EPOCH. The run owns it.
+  const ReproducibleOutput *reproducible = &ReproducibleOutput::asIs();
 };
 
 } // namespace kolma

@@ -229,7 +229,8 @@ void Preprocessor::includeFile(const std::string &name, bool quoted, bool next) 
   FileSource source(path);
   if (!source.isOpen())
     raiseFileFatal(MessageId::CannotOpenIncludeFile, name, platform::readFailureReason(path));
-  filesRead().addSourceFile(path, file->foundAs());
+  if (includedFiles_ != nullptr && includedFiles_->filesRead != nullptr)
+    includedFiles_->filesRead->addSourceFile(path, file->foundAs());
   TextScanner scanner(source, settings().characterCode);
   const int32_t depth = currentLine_->depth();
   std::vector<LineBuffer *> lines;

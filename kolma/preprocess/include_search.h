@@ -23,6 +23,7 @@
 
 namespace kolma {
 
+class FilesRead;
 class SourceFile;
 struct PassSettings;
 
@@ -49,6 +50,8 @@ struct IncludedFiles {
 
   std::set<std::pair<uint64_t, uint64_t>> onceFiles; // device and inode
   std::unordered_map<const SourceFile *, int32_t> foundIn;
+  // The run's record of the files read, which every include opened joins.
+  FilesRead *filesRead = nullptr;
 };
 
 // The part of a path before its last "/" ("/" itself for a file in the root

@@ -44,10 +44,10 @@ bool isWord(const Symbol *reserved, PreprocessorWord word) {
 // being processed; __DATE__ and __TIME__ hold the time of the run (the time
 // of SOURCE_DATE_EPOCH when it is set), taken once, as "Mmm dd yyyy" and
 // "hh:mm:ss".
-void addCDialectSymbols(SymbolTable &symbols) {
-  symbols.add(makeSourcePosition("__LINE__", SourcePositionSymbol::Part::Line));
-  symbols.add(makeSourcePosition("__FILE__", SourcePositionSymbol::Part::File));
-  const std::string now = outputDateText(); // "Mon Dec  1 02:20:00 2008"
+void addCDialectSymbols(SymbolTable &symbols, const ReproducibleOutput &names) {
+  symbols.add(makeSourcePosition("__LINE__", SourcePositionSymbol::Part::Line, names));
+  symbols.add(makeSourcePosition("__FILE__", SourcePositionSymbol::Part::File, names));
+  const std::string now = names.outputDateText(); // "Mon Dec  1 02:20:00 2008"
   const auto quoted = [](const std::string &text) {
     return TokenVector{intern("\"" + text + "\"", TokenKind::String)};
   };
@@ -556,14 +556,15 @@ void Preprocessor::pragmaDirective() {
 
 // ---------------------------------------------------------------- the pass
 
-void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings) {
+void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings,
+                          FilesRead &filesRead) {
   {
     SymbolTable symbols;
     SymbolTable activeMacros;
     symbols.addPreprocessorReservedWords();
     currentArchitecture().registerPredefinedSymbols(symbols);
     if (settings.cppDialect)
-      addCDialectSymbols(symbols);
+      addCDialectSymbols(symbols, *settings.reproducible);
     symbols.markBase();
     PreprocessCounters counters;
     counters.sourceLineTotal = sourceLineCount;
@@ -573,6 +574,7 @@ void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSetting
     TextReference reader(text);
     const ActiveMacroBacktrace backtrace(activeMacros);
     IncludedFiles includedFiles;
+    includedFiles.filesRead = &filesRead;
     Preprocessor preprocessor(settings, symbols, activeMacros);
     preprocessor.setIncludedFiles(includedFiles);
     preprocessor.setCounters(counters);

@@ -47,6 +47,7 @@ namespace kolma {
 
 class Symbol;
 class Text;
+class FilesRead;
 struct IncludedFiles;
 enum class PreprocessorWord : int32_t;
 
@@ -180,7 +181,9 @@ private:
 
 // The preprocessing pass over the whole text store: builds the tables, lets
 // the CPU description add its predefined symbols, checks the main file's
-// line count and runs the Preprocessor.
-void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings);
+// line count and runs the Preprocessor. The included files join
+// `filesRead`.
+void runPreprocessingPass(Text &text, int32_t sourceLineCount, const PassSettings &settings,
+                          FilesRead &filesRead);
 
 } // namespace kolma

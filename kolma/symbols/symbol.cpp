@@ -259,7 +259,7 @@ void SourcePositionSymbol::getTokens(TokenVector &out) const {
     return;
   }
   std::string text = "\"";
-  for (const char c : outputPath(fileName)) {
+  for (const char c : names_.outputPath(fileName)) {
     if (c == '\\' || c == '"')
       text += '\\';
     text += c;
@@ -554,8 +554,9 @@ PreprocessObjectSymbol *makePreprocessObject(std::string name, const TokenVector
   return registerSymbol<PreprocessObjectSymbol>(std::move(name), pasteTokens(tokens));
 }
 
-SourcePositionSymbol *makeSourcePosition(std::string name, SourcePositionSymbol::Part part) {
-  return registerSymbol<SourcePositionSymbol>(std::move(name), part);
+SourcePositionSymbol *makeSourcePosition(std::string name, SourcePositionSymbol::Part part,
+                                         const ReproducibleOutput &names) {
+  return registerSymbol<SourcePositionSymbol>(std::move(name), part, names);
 }
 
 PreprocessFunctionSymbol *makePreprocessFunction(std::string name,

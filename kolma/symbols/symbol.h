@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/reproducible.h"
 #include "symbols/local_symbol_converter.h"
 #include "symbols/symbol_table.h"
 #include "text/parsing_framework.h"
@@ -278,18 +279,20 @@ public:
 
 // __LINE__ and __FILE__ of the C dialect: predefined symbols whose tokens
 // tell where the line being processed (the line messages name) stands: its
-// number, or its file name as opened (through the output path mappings) in
-// a string. A #line directive changes both, as it changes message positions.
+// number, or its file name as opened (through the run's path mappings,
+// `names`) in a string. A #line directive changes both, as it changes
+// message positions.
 class SourcePositionSymbol : public PredefinedObjectSymbol {
 public:
   enum class Part { Line, File };
-  SourcePositionSymbol(std::string name, Part part)
-      : PredefinedObjectSymbol(std::move(name), {}), part_(part) {}
+  SourcePositionSymbol(std::string name, Part part, const ReproducibleOutput &names)
+      : PredefinedObjectSymbol(std::move(name), {}), part_(part), names_(names) {}
   ~SourcePositionSymbol() override;
   void getTokens(TokenVector &out) const override;
 
 private:
   Part part_;
+  const ReproducibleOutput &names_;
 };
 
 // A function-like '#define' macro (kind 3).
@@ -363,7 +366,8 @@ ReservedSymbol *makeReserved(std::string name, int32_t id);
 // The replacement is '##'-pasted once (Errors 282, 283).
 PredefinedObjectSymbol *makePredefined(std::string name, const TokenVector &tokens);
 PreprocessObjectSymbol *makePreprocessObject(std::string name, const TokenVector &tokens);
-SourcePositionSymbol *makeSourcePosition(std::string name, SourcePositionSymbol::Part part);
+SourcePositionSymbol *makeSourcePosition(std::string name, SourcePositionSymbol::Part part,
+                                         const ReproducibleOutput &names);
 // Error 291 above 127 parameters; Errors 282, 283 for '##' at either end;
 // Error 284 for '#' not followed by a parameter name. The replacement is
 // stored unchanged.

@@ -1,8 +1,9 @@
 """check_sarif.py LOG...: checks that each file holds one SARIF 2.1.0 log as
 kolma writes it, against the parts of the SARIF 2.1.0 schema that such a log
 uses: the required properties, their types and enumerations, no property
-the schema does not define at these places, rule indexes that point at the
-rule of the result's ruleId, 1-based lines, related-location ids that are
+the schema does not define at these places, one rule per catalogue row and
+the rule of ?msg_stderr texts (level note) last, rule indexes that point at
+the rule of the result's ruleId, 1-based lines, related-location ids that are
 unique non-negative integers, URI references without spaces or controls.
 Prints "valid: N results" per file; exits 1 with the reason on the first
 fault.
@@ -31,6 +32,10 @@ def catalogue_rows():
         return sum(1 for line in rows if line.startswith("KOLMA_MESSAGE("))
 
 
+# The rule after the catalogue's rows: the texts of ?msg_stderr.
+USER_RULE = "KOLMA-msg_stderr"
+
+
 def need(condition, what):
     if not condition:
         raise Invalid(what)
@@ -44,9 +49,10 @@ def keys(value, where, required, allowed):
         need(key in allowed, where + " has unknown property " + key)
 
 
-def message(value, where):
+def message(value, where, may_be_empty=False):
     keys(value, where, ["text"], {"text", "markdown", "id", "arguments"})
-    need(isinstance(value["text"], str) and value["text"], where + ".text is not a text")
+    need(isinstance(value["text"], str) and (value["text"] or may_be_empty),
+         where + ".text is not a text")
 
 
 URI = re.compile(r"^[A-Za-z0-9\-._~/%:!$&'()*+,;=@?#]*$")
@@ -101,7 +107,8 @@ def check(log):
         message(rule["shortDescription"], where + ".shortDescription")
         level = rule["defaultConfiguration"]["level"]
         need(level in ("none", "note", "warning", "error"), where + " level " + level)
-    need(len(rules) == catalogue_rows(), "not one rule per catalogue row")
+    need(len(rules) == catalogue_rows() + 1, "not one rule per catalogue row and one more")
+    need(rules[-1]["id"] == USER_RULE, "the last rule is not " + USER_RULE)
     results = run.get("results")
     need(isinstance(results, list), "results is not an array")
     for index, result in enumerate(results):
@@ -109,7 +116,10 @@ def check(log):
         keys(result, where, ["message"], {"ruleId", "ruleIndex", "level", "message",
                                           "locations", "relatedLocations", "kind",
                                           "properties"})
-        message(result["message"], where + ".message")
+        # The text of ?msg_stderr is the user's line as written, empty too.
+        user = result.get("ruleId") == USER_RULE
+        message(result["message"], where + ".message", may_be_empty=user)
+        need(not user or result["level"] == "note", where + " a user text is not a note")
         need(result["level"] in ("none", "note", "warning", "error"), where + " level")
         rule_index = result["ruleIndex"]
         need(isinstance(rule_index, int) and 0 <= rule_index < len(rules),

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/files_read.h"
 #include "test_support.h"
 
 namespace kolma {
@@ -18,12 +19,13 @@ using Words = std::vector<std::string>;
 // The options of a command line and the messages its parse recorded.
 struct Parsed {
   Options options;
+  FilesRead filesRead;
   std::string messages;
 };
 
 Parsed parse(const Words &words) {
   Parsed parsed;
-  parsed.options.parse(words);
+  parsed.options.parse(words, parsed.filesRead);
   messageManager().collect(parsed.messages);
   return parsed;
 }
@@ -74,6 +76,29 @@ TEST(OptionTables, RowsInMatchingOrder) {
   for (std::span<const OptionSpec> table : {shortOptionTable(), longOptionTable()})
     for (const OptionSpec &spec : table)
       EXPECT_EQ(spec.id, id++) << spec.name;
+}
+
+// The flags column of app/options.def against the ids each check names:
+// repetition, list sub-options, file names that must not be empty, values
+// that become prologue lines.
+TEST(OptionTables, FlagsOfTheRows) {
+  using namespace option_flags;
+  const std::pair<OptionFlag, std::set<int32_t>> expected[] = {
+      {Repeatable, {2, 4, 5, 8, 18, 20, 27, 34, 35, 39, 41}},
+      {ListSub, {11, 12, 13, 14, 29, 30, 31, 32}},
+      {NamesFile, {3, 4, 11, 15, 29, 40, 41}},
+      {Prologue, {2, 18, 20, 27, 34}},
+      {ListsForms, {OptDiagnosticsFormat}},
+  };
+  for (const auto &[flag, ids] : expected) {
+    std::set<int32_t> flagged;
+    for (int32_t id = 0; id <= kLastOptionId; ++id)
+      if ((optionSpec(id).flags & flag) != 0)
+        flagged.insert(id);
+    EXPECT_EQ(flagged, ids) << "flag " << static_cast<int>(flag);
+  }
+  EXPECT_EQ(optionSpec(OptSource).name, "");
+  EXPECT_EQ(optionSpec(OptLimitLines).name, "--limit-lines");
 }
 
 // The hint for a word that is not an option: the nearest name within a
@@ -240,6 +265,35 @@ TEST_F(AppTest, CpuTable) {
   }
 }
 
+// --diagnostics-format takes the word of each form of the forms table,
+// and --diagnostics-color its three words; without them, the first form
+// (the catalogue's) and auto.
+TEST_F(AppTest, DiagnosticFormAndColourWords) {
+  const Parsed none = parse({});
+  EXPECT_EQ(&none.options.diagnosticsForm(), &diagnosticForms().front());
+  EXPECT_EQ(none.options.diagnosticsColour(), ColourChoice::Auto);
+  size_t chosen = 0;
+  for (const DiagnosticForm &form : diagnosticForms()) {
+    if (form.word.empty())
+      continue;
+    exitCleanUp();
+    const Parsed parsed = parse({"--diagnostics-format=" + std::string(form.word)});
+    EXPECT_EQ(&parsed.options.diagnosticsForm(), &form) << form.word;
+    EXPECT_EQ(parsed.messages, "");
+    ++chosen;
+  }
+  EXPECT_EQ(chosen, diagnosticForms().size() - 1);
+  const std::pair<std::string, ColourChoice> colours[] = {
+      {"auto", ColourChoice::Auto},
+      {"always", ColourChoice::Always},
+      {"never", ColourChoice::Never},
+  };
+  for (const auto &[word, colour] : colours) {
+    exitCleanUp();
+    EXPECT_EQ(parse({"--diagnostics-color=" + word}).options.diagnosticsColour(), colour) << word;
+  }
+}
+
 TEST_F(AppTest, MessageFileNameGoesToTheManager) {
   parse({"-GN", "shown.c"});
   EXPECT_EQ(messageManager().messageFileName(), "shown.c");
@@ -254,8 +308,9 @@ TEST_F(AppTest, PrologueOrderIsDefinesUndefinesVariablesIncludes) {
 
 TEST_F(AppTest, RuntimeTextHoldsEveryWord) {
   Options o;
+  FilesRead read;
   o.appendRuntimeText("prog");
-  o.parse({"-D", "X", "-o", "--", "-y.asm", "--", "-a.s", "-l"});
+  o.parse({"-D", "X", "-o", "--", "-y.asm", "--", "-a.s", "-l"}, read);
   EXPECT_EQ(o.runtimeText(), "prog -D X -o -- -y.asm -- -a.s -l");
 }
 
@@ -447,13 +502,15 @@ TEST_F(AppTest, FatalMessagesOfTheCommandLine) {
   for (const Case &c : cases) {
     exitCleanUp();
     Options o;
-    EXPECT_EQ(raisedText([&] { o.parse(c.words); }), c.expected) << c.words.front();
+    FilesRead read;
+    EXPECT_EQ(raisedText([&] { o.parse(c.words, read); }), c.expected) << c.words.front();
   }
 }
 
 TEST_F(AppTest, ValuesStoredBeforeAFatalStayStored) {
   Options o;
-  EXPECT_NE(raisedText([&] { o.parse({"-DX", "-o", "out", "-Q", "-DY"}); }), "");
+  FilesRead read;
+  EXPECT_NE(raisedText([&] { o.parse({"-DX", "-o", "out", "-Q", "-DY"}, read); }), "");
   EXPECT_EQ(o.defineLines(), Words{"#define X 1"});
   EXPECT_EQ(o.outputFileName(), "out");
 }
@@ -548,6 +605,28 @@ TEST(OptionFileWords, QuotingAndSeparators) {
     EXPECT_EQ(splitOptionFileWords(c.text), c.words) << c.text;
 }
 
+// The line each word starts on: line feeds and carriage return + line feed
+// end lines, a lone carriage return does not; a quoted word starts at its
+// quote.
+TEST(OptionFileWords, LineOfEachWord) {
+  using Lines = std::vector<std::pair<std::string, int32_t>>;
+  const std::pair<std::string, Lines> cases[] = {
+      {"", {}},
+      {"-DX -l\na.s", {{"-DX", 1}, {"-l", 1}, {"a.s", 2}}},
+      {"\n\r\n\n  x", {{"x", 4}}},
+      {"a\rb\nc", {{"a\rb", 1}, {"c", 2}}},
+      {"\n\"a\nb\" c", {{"a b", 2}, {"c", 3}}},
+      {"\"\"\n x", {{"x", 2}}},
+      {"-o\n\tout", {{"-o", 1}, {"out", 2}}},
+  };
+  for (const auto &[text, expected] : cases) {
+    Lines lines;
+    for (const OptionFileWord &word : splitOptionFileLines(text))
+      lines.emplace_back(word.text, word.line);
+    EXPECT_EQ(lines, expected) << text;
+  }
+}
+
 TEST_F(AppTest, OptionFilesRunTheWordLoop) {
   test::ScratchDirectory scratch;
   const std::string inner = scratch.write("inner.opt", "-DB\r\n-I \"my dir\"\r\n");
@@ -555,8 +634,9 @@ TEST_F(AppTest, OptionFilesRunTheWordLoop) {
       scratch.write("outer.opt", "-DA -f " + inner + "\n-o out.asm \"src file.s\"\n");
   const std::string empty = scratch.write("empty.opt", "");
   Options o;
+  FilesRead read;
   o.appendRuntimeText("prog");
-  o.parse({"-f", outer, "-l", "-f" + empty});
+  o.parse({"-f", outer, "-l", "-f" + empty}, read);
   EXPECT_EQ(o.defineLines(), (Words{"#define A 1", "#define B 1"}));
   EXPECT_EQ(o.includePaths(), Words{"my dir"});
   EXPECT_EQ(o.sourceFileName(), "src file.s");
@@ -602,7 +682,8 @@ TEST_F(AppTest, OptionFileNamedTwiceOrNamingItself) {
   for (const Case &c : cases) {
     exitCleanUp();
     Options o;
-    EXPECT_EQ(raisedText([&] { o.parse(c.words); }),
+    FilesRead read;
+    EXPECT_EQ(raisedText([&] { o.parse(c.words, read); }),
               "KOLMA-Fatal-010 : Same filename " + c.name + " specified\n")
         << c.words.back();
   }
@@ -620,7 +701,8 @@ TEST_F(AppTest, ManyOptionFilesNamedByOne) {
   }
   scratch.write("0.opt", first);
   Options o;
-  o.parse({"-f", scratch.file("0.opt")});
+  FilesRead read;
+  o.parse({"-f", scratch.file("0.opt")}, read);
   EXPECT_EQ(o.defineLines().size(), static_cast<size_t>(count));
   EXPECT_EQ(o.optionFileNames().size(), static_cast<size_t>(count));
   EXPECT_EQ(o.sourceFileName(), "a.s");

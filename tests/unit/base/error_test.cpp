@@ -273,7 +273,7 @@ TEST_F(MessagesTest, DiagnosticValueOfAMessage) {
   EXPECT_EQ(value.location->file, "a.mac");
   EXPECT_EQ(value.location->line, 12);
   EXPECT_TRUE(value.notes.empty());
-  EXPECT_EQ(catalogueLine(value, true), manager.format(*directive));
+  EXPECT_EQ(catalogueLine(value, ReproducibleOutput::asIs()), manager.format(*directive));
 
   FakeBacktrace backtrace;
   EXPECT_EQ(manager.setBacktrace(&backtrace), nullptr);
@@ -309,7 +309,7 @@ TEST_F(MessagesTest, DiagnosticValueOfAMessage) {
   value = manager.diagnostic(*user);
   EXPECT_EQ(value.code, "");
   EXPECT_EQ(value.text, "said");
-  EXPECT_EQ(catalogueLine(value, false), "said\n");
+  EXPECT_EQ(catalogueLine(value, ReproducibleOutput::asIs()), "said\n");
 
   try {
     raiseFileFatal(MessageId::CannotOpenInputFile, "b.mac", "No such file or directory");

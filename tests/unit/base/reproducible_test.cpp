@@ -8,17 +8,17 @@
 namespace kolma {
 namespace {
 
+// Each test starts from a run's settings without mappings or time.
 class ReproducibleTest : public ::testing::Test {
 protected:
-  void SetUp() override { resetReproducibleOutput(); }
-  void TearDown() override { resetReproducibleOutput(); }
+  ReproducibleOutput output;
 };
 
 TEST_F(ReproducibleTest, PrefixMappingsRewriteTheStartAndTheFirstMatchWins) {
-  EXPECT_EQ(outputPath("/build/one/a.mac"), "/build/one/a.mac");
-  addFilePrefixMapping("/build/one/inc", "/include");
-  addFilePrefixMapping("/build/one", "/src");
-  addFilePrefixMapping("/build", "/never");
+  EXPECT_EQ(output.outputPath("/build/one/a.mac"), "/build/one/a.mac");
+  output.addFilePrefixMapping("/build/one/inc", "/include");
+  output.addFilePrefixMapping("/build/one", "/src");
+  output.addFilePrefixMapping("/build", "/never");
   struct Case {
     std::string path;
     std::string expected;
@@ -30,33 +30,34 @@ TEST_F(ReproducibleTest, PrefixMappingsRewriteTheStartAndTheFirstMatchWins) {
       {"relative.h", "relative.h"},         {"", ""},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(outputPath(c.path), c.expected) << c.path;
+    EXPECT_EQ(output.outputPath(c.path), c.expected) << c.path;
 }
 
 TEST_F(ReproducibleTest, TextsHaveEveryMappedPrefixRewrittenWhereverItStands) {
-  EXPECT_EQ(outputPathsInText("kolma -I/b/one/inc a.mac"), "kolma -I/b/one/inc a.mac");
-  addFilePrefixMapping("/b/one", "/src");
-  addFilePrefixMapping("/b", "/x");
-  EXPECT_EQ(outputPathsInText("/b/one/kolma --file-prefix-map=/b/one=/src -I/b/one/inc /b/two"),
-            "/src/kolma --file-prefix-map=/src=/src -I/src/inc /x/two");
-  EXPECT_EQ(outputPathsInText(""), "");
-  EXPECT_EQ(outputPathsInText("/b"), "/x");
+  EXPECT_EQ(output.outputPathsInText("kolma -I/b/one/inc a.mac"), "kolma -I/b/one/inc a.mac");
+  output.addFilePrefixMapping("/b/one", "/src");
+  output.addFilePrefixMapping("/b", "/x");
+  EXPECT_EQ(
+      output.outputPathsInText("/b/one/kolma --file-prefix-map=/b/one=/src -I/b/one/inc /b/two"),
+      "/src/kolma --file-prefix-map=/src=/src -I/src/inc /x/two");
+  EXPECT_EQ(output.outputPathsInText(""), "");
+  EXPECT_EQ(output.outputPathsInText("/b"), "/x");
 }
 
 // The first mapping given wins even where a later one matches more of the
 // path; a prefix given again changes nothing. An empty prefix (only
 // possible from code) matches every path but no place of a text.
 TEST_F(ReproducibleTest, AnEarlierShorterPrefixWinsOverALaterLongerOne) {
-  addFilePrefixMapping("/a", "A");
-  addFilePrefixMapping("/a/b", "B");
-  addFilePrefixMapping("/a", "again");
-  EXPECT_EQ(outputPath("/a/b/c"), "A/b/c");
-  EXPECT_EQ(outputPath("/x/a/b"), "/x/a/b");
-  EXPECT_EQ(outputPathsInText("-I/a/b/c /a"), "-IA/b/c A");
-  addFilePrefixMapping("", "/root");
-  EXPECT_EQ(outputPath("/x/a"), "/root/x/a");
-  EXPECT_EQ(outputPath("/a"), "A");
-  EXPECT_EQ(outputPathsInText("/x"), "/x");
+  output.addFilePrefixMapping("/a", "A");
+  output.addFilePrefixMapping("/a/b", "B");
+  output.addFilePrefixMapping("/a", "again");
+  EXPECT_EQ(output.outputPath("/a/b/c"), "A/b/c");
+  EXPECT_EQ(output.outputPath("/x/a/b"), "/x/a/b");
+  EXPECT_EQ(output.outputPathsInText("-I/a/b/c /a"), "-IA/b/c A");
+  output.addFilePrefixMapping("", "/root");
+  EXPECT_EQ(output.outputPath("/x/a"), "/root/x/a");
+  EXPECT_EQ(output.outputPath("/a"), "A");
+  EXPECT_EQ(output.outputPathsInText("/x"), "/x");
 }
 
 // Thousands of mappings, each applied where its prefix stands.
@@ -65,13 +66,13 @@ TEST_F(ReproducibleTest, ManyMappingsEachApplyWhereTheirPrefixStands) {
   std::string text;
   for (int i = 0; i < kCount; ++i) {
     const std::string index = std::to_string(i);
-    addFilePrefixMapping("/dir" + index + "/", "/m" + index + "/");
+    output.addFilePrefixMapping("/dir" + index + "/", "/m" + index + "/");
     text += "/dir" + index + "/f ";
   }
-  const std::string mapped = outputPathsInText(text);
+  const std::string mapped = output.outputPathsInText(text);
   EXPECT_EQ(mapped.substr(0, 18), "/m0/f /m1/f /m2/f ");
   EXPECT_TRUE(mapped.ends_with(" /m19998/f /m19999/f ")) << mapped.substr(mapped.size() - 40);
-  EXPECT_EQ(outputPath("/dir12345/x"), "/m12345/x");
+  EXPECT_EQ(output.outputPath("/dir12345/x"), "/m12345/x");
 }
 
 TEST_F(ReproducibleTest, MappingValuesSplitAtTheFirstEquals) {
@@ -105,15 +106,28 @@ TEST_F(ReproducibleTest, SourceDateEpochIsDecimalSecondsUpToTheYear9999) {
 }
 
 TEST_F(ReproducibleTest, TheDateComesFromTheGivenTimeInUtc) {
-  setOutputTime(0);
-  EXPECT_EQ(outputDateText(), "Thu Jan  1 00:00:00 1970");
-  setOutputTime(1700000000);
-  EXPECT_EQ(outputDateText(), "Tue Nov 14 22:13:20 2023");
-  setOutputTime(253402300799);
-  EXPECT_EQ(outputDateText(), "Fri Dec 31 23:59:59 9999");
+  output.setOutputTime(0);
+  EXPECT_EQ(output.outputDateText(), "Thu Jan  1 00:00:00 1970");
+  output.setOutputTime(1700000000);
+  EXPECT_EQ(output.outputDateText(), "Tue Nov 14 22:13:20 2023");
+  output.setOutputTime(253402300799);
+  EXPECT_EQ(output.outputDateText(), "Fri Dec 31 23:59:59 9999");
   // Without a time: the local time now, in the same form.
-  setOutputTime(std::nullopt);
-  EXPECT_EQ(outputDateText().size(), 24u);
+  output.setOutputTime(std::nullopt);
+  EXPECT_EQ(output.outputDateText().size(), 24u);
+}
+
+// The settings belong to the run that made them: another run's, and the
+// settings of a part made without a run, stay as they are.
+TEST_F(ReproducibleTest, EachRunHasItsOwnSettings) {
+  output.addFilePrefixMapping("/b", "/x");
+  output.setOutputTime(0);
+  const ReproducibleOutput other;
+  EXPECT_EQ(output.outputPath("/b/a"), "/x/a");
+  EXPECT_EQ(other.outputPath("/b/a"), "/b/a");
+  EXPECT_EQ(ReproducibleOutput::asIs().outputPath("/b/a"), "/b/a");
+  EXPECT_EQ(output.outputDateText(), "Thu Jan  1 00:00:00 1970");
+  EXPECT_EQ(other.outputDateText().size(), 24u);
 }
 
 } // namespace

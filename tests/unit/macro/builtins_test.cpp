@@ -85,6 +85,7 @@ public:
   }
 
   BaseCode numberBase() const override { return base_; }
+  bool rawUserMessages() const override { return true; }
 
 private:
   TokenVector replacementOf(const Token *name, ParsingFramework &reader) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "base/files_read.h"
 #include "base/reproducible.h"
 #include "support/test_support.h"
 
@@ -42,10 +43,15 @@ DiagnosticNote note(std::string file, int32_t line, std::string text) {
 
 class DiagnosticConsumersTest : public MessagesTest {
 protected:
-  void TearDown() override {
-    resetReproducibleOutput();
-    MessagesTest::TearDown();
+  // The error file's form as a run makes it, with the files the run read.
+  ErrorFileOpener errorFileOpener() {
+    return [this](const std::string &fileName, const std::string &programPath) {
+      return openErrorFileConsumer(fileName, programPath, inputs_, names_);
+    };
   }
+
+  FilesRead inputs_;
+  ReproducibleOutput names_;
 };
 
 TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
@@ -60,7 +66,8 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
                      "Macro X redefined",
                      DiagnosticLocation{"/src/a.mac", 3},
                      "",
-                     {}};
+                     {},
+                     std::nullopt};
   Diagnostic inMacro{MessageKind::Error,
                      35,
                      "KOLMA-Error-240",
@@ -68,36 +75,51 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
                      DiagnosticLocation{"/src/a.mac", 7},
                      "",
                      {note("/src/inc.mac", 2, "in macro 'INNER'"),
-                      note("/src/inc.mac", 5, "expanded from macro 'OUTER'")}};
+                      note("/src/inc.mac", 5, "expanded from macro 'OUTER'")},
+                     std::nullopt};
   Diagnostic noPlace{MessageKind::Fatal,
                      2,
                      "KOLMA-Fatal-003",
                      "Unable to open input file b\"c",
                      std::nullopt,
                      "No such file or directory",
-                     {}};
+                     {},
+                     std::nullopt};
   Diagnostic hint{MessageKind::Fatal,
                   0,
                   "KOLMA-Fatal-001",
                   "Invalid option '--hlep'",
                   std::nullopt,
                   "",
-                  {{std::nullopt, "did you mean '--help'?"}}};
+                  {{std::nullopt, "did you mean '--help'?"}},
+                  std::nullopt};
   Diagnostic internal{MessageKind::Internal,
                       99,
                       "KOLMA-Internal-900",
                       "Internal error at (kolma : 7)",
                       std::nullopt,
                       "",
-                      {}};
+                      {},
+                      std::nullopt};
   Diagnostic lineZero{MessageKind::Error,
                       47,
                       "KOLMA-Error-285",
                       "#error : a : b",
                       DiagnosticLocation{"x y.h", 0},
                       "",
-                      {}};
-  Diagnostic user{MessageKind::User, 98, "", "said so", std::nullopt, "", {}};
+                      {},
+                      std::nullopt};
+  Diagnostic user{MessageKind::User, 98, "", "said so",
+                  std::nullopt,      "", {}, DiagnosticLocation{"/src/a.mac", 4}};
+  Diagnostic fromOptionFile{MessageKind::Warning,
+                            88,
+                            "KOLMA-Warning-501",
+                            "Duplicate options '-o' have been specified, only the first option is "
+                            "valid",
+                            std::nullopt,
+                            "",
+                            {},
+                            DiagnosticLocation{"opts.txt", 3}};
   const Case cases[] = {
       {"warning with a position", warning, "/src/a.mac 3 : KOLMA-Warning-581 : Macro X redefined\n",
        "/mapped/a.mac 3 : KOLMA-Warning-581 : Macro X redefined\n",
@@ -143,18 +165,32 @@ TEST_F(DiagnosticConsumersTest, EachFormOfEachDiagnostic) {
        "\n    {\"ruleId\":\"KOLMA-Error-285\",\"ruleIndex\":47,\"level\":\"error\","
        "\"message\":{\"text\":\"#error : a : b\"},\"locations\":[{\"physicalLocation\":"
        "{\"artifactLocation\":{\"uri\":\"x%20y.h\"}}}]}"},
-      {"user message", user, "", "said so\n", "", ""},
+      {"user message", user, "", "said so\n", "",
+       "\n    {\"ruleId\":\"KOLMA-msg_stderr\",\"ruleIndex\":105,\"level\":\"note\","
+       "\"message\":{\"text\":\"said so\"},\"locations\":[{\"physicalLocation\":"
+       "{\"artifactLocation\":{\"uri\":\"file:///src/a.mac\"},\"region\":{\"startLine\":4}}}]}"},
+      {"warning from an option file", fromOptionFile,
+       "KOLMA-Warning-501 : Duplicate options '-o' have been specified, only the first option is "
+       "valid\n",
+       "KOLMA-Warning-501 : Duplicate options '-o' have been specified, only the first option is "
+       "valid\n",
+       "opts.txt:3: warning: Duplicate options '-o' have been specified, only the first option is "
+       "valid [KOLMA-Warning-501]\n",
+       "\n    {\"ruleId\":\"KOLMA-Warning-501\",\"ruleIndex\":88,\"level\":\"warning\","
+       "\"message\":{\"text\":\"Duplicate options '-o' have been specified, only the first "
+       "option is valid\"},\"locations\":[{\"physicalLocation\":{\"artifactLocation\":"
+       "{\"uri\":\"opts.txt\"},\"region\":{\"startLine\":3}}}]}"},
   };
   test::ScratchDirectory scratch;
-  addFilePrefixMapping("/src", "/mapped");
+  names_.addFilePrefixMapping("/src", "/mapped");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream catalogue, gnu, sarif;
     const auto catalogueForm = makeCatalogueConsumer(catalogue);
-    const auto gnuForm = makeGnuConsumer(gnu, false);
+    const auto gnuForm = makeGnuConsumer(gnu);
     const auto sarifForm = makeSarifConsumer(sarif);
     const std::string name = scratch.file("err.txt");
-    const auto errorFile = openErrorFileConsumer(name, "kolma");
+    const auto errorFile = openErrorFileConsumer(name, "kolma", inputs_, names_);
     for (DiagnosticConsumer *form :
          {catalogueForm.get(), gnuForm.get(), sarifForm.get(), errorFile.get()}) {
       form->begin();
@@ -177,9 +213,10 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
                         "Macro X redefined",
                         DiagnosticLocation{"a.mac", 3},
                         "",
-                        {note("b.mac", 1, "in macro 'M'")}};
+                        {note("b.mac", 1, "in macro 'M'")},
+                        std::nullopt};
   std::ostringstream out;
-  const auto colours = makeGnuConsumer(out, true);
+  const auto colours = makeGnuConsumer(out, {.colour = true});
   colours->handle(diagnostic);
   colours->finish({});
   EXPECT_EQ(out.str(), "\033[01m\033[Ka.mac:3:\033[m\033[K \033[01;35m\033[Kwarning:\033[m\033[K "
@@ -190,7 +227,7 @@ TEST_F(DiagnosticConsumersTest, GnuColours) {
   diagnostic.location.reset();
   diagnostic.notes.clear();
   std::ostringstream fatal;
-  const auto fatalColours = makeGnuConsumer(fatal, true);
+  const auto fatalColours = makeGnuConsumer(fatal, {.colour = true});
   fatalColours->handle(diagnostic);
   fatalColours->finish({});
   EXPECT_EQ(fatal.str(),
@@ -206,7 +243,8 @@ TEST_F(DiagnosticConsumersTest, SarifTextsAreValidJsonStrings) {
                         "a\xff\tb\x01\xc3\xa9",
                         DiagnosticLocation{"\xe6\x97\xa5.mac", 1},
                         "",
-                        {}};
+                        {},
+                        std::nullopt};
   std::ostringstream out;
   const auto form = makeSarifConsumer(out);
   form->handle(diagnostic);
@@ -229,10 +267,10 @@ TEST_F(DiagnosticConsumersTest, StandardErrorBesideTheErrorFile) {
     reset();
     test::ScratchDirectory scratch;
     MessageManager &manager = messageManager();
-    manager.setErrorFileOpener(openErrorFileConsumer);
+    manager.setErrorFileOpener(errorFileOpener());
     std::ostringstream shown;
-    manager.setStandardError(
-        alongside ? makeGnuConsumer(shown, false) : makeCatalogueConsumer(shown), alongside);
+    manager.setStandardError(alongside ? makeGnuConsumer(shown) : makeCatalogueConsumer(shown),
+                             alongside);
     manager.openErrorFile(scratch.file("err.txt"), "kolma");
     manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
     manager.printAll();
@@ -249,7 +287,7 @@ TEST_F(DiagnosticConsumersTest, ErrorFileHeaderMessagesAndTrailer) {
   test::ScratchDirectory scratch;
   const std::string name = scratch.file("err.txt");
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener(errorFileOpener());
   test::printCatalogueOnStandardError();
   manager.openErrorFile(name, "/bin/kolma");
   manager.record(makeWarning(MessageId::ExtraSourceFileIgnored));
@@ -279,7 +317,7 @@ TEST_F(DiagnosticConsumersTest, ErrorFileWithoutCountedMessagesEndsWithTheTraile
   test::ScratchDirectory scratch;
   const std::string name = scratch.file("err.txt");
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener(errorFileOpener());
   manager.openErrorFile(name, "kolma");
   manager.record(makeUserMessage("only this"));
   manager.printAll();
@@ -292,7 +330,7 @@ TEST_F(DiagnosticConsumersTest, ErrorFileWithoutCountedMessagesEndsWithTheTraile
 TEST_F(DiagnosticConsumersTest, ErrorFileFailures) {
   test::ScratchDirectory scratch;
   MessageManager &manager = messageManager();
-  manager.setErrorFileOpener(openErrorFileConsumer);
+  manager.setErrorFileOpener(errorFileOpener());
   const std::string missingDirectory = scratch.file("no/such/err.txt");
   EXPECT_EQ(raisedText([&] { manager.openErrorFile(missingDirectory, "kolma"); }),
             "KOLMA-Fatal-005 : Unable to open error output file " + missingDirectory + "\n");

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/files_read.h"
 #include "output/listing_writer.h"
 #include "text/text.h"
 #include "text/text_test_support.h"
@@ -38,6 +39,9 @@ protected:
     made->setTokens(scanTokens(code, 0));
     return made;
   }
+
+  // The files the run read: none.
+  const FilesRead inputs{};
 
   std::string slurp(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,7 +75,7 @@ TEST_F(ListingWriterTest, DeepHistoryChainIsListedOldestFirst) {
   text.appendLines({newest});
 
   const std::filesystem::path name = folder / "a.med";
-  ListingWriter writer;
+  ListingWriter writer(inputs, ReproducibleOutput::asIs());
   writer.open(name.string());
   writer.write(text);
   const std::string list = slurp(name);
@@ -93,7 +97,7 @@ TEST_F(ListingWriterTest, UnfinishedListLeavesTheOldOne) {
   const std::filesystem::path name = folder / "a.med";
   std::ofstream(name) << "old\n";
   {
-    ListingWriter writer;
+    ListingWriter writer(inputs, ReproducibleOutput::asIs());
     writer.open(name.string());
     EXPECT_EQ(folderEntries(), 2U); // a.med and the new file beside it
   }
@@ -102,7 +106,7 @@ TEST_F(ListingWriterTest, UnfinishedListLeavesTheOldOne) {
 }
 
 TEST_F(ListingWriterTest, OpenFailureIsFatal006) {
-  ListingWriter writer;
+  ListingWriter writer(inputs, ReproducibleOutput::asIs());
   EXPECT_TRUE(raises([&] { writer.open((folder / "missing" / "a.med").string()); },
                      MessageId::CannotOpenListFile));
   EXPECT_FALSE(writer.enabled());

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "base/files_read.h"
 #include "output/writer.h"
 #include "text/text.h"
 #include "text/text_test_support.h"
@@ -136,7 +137,8 @@ TEST_F(DebugInfoTest, UnrelatedTreesAndLinesWithoutFile) {
 }
 
 TEST_F(DebugInfoTest, OutputFileThatCannotBeCreated) {
-  AssemblerWriter writer("unused.asm", false);
+  const FilesRead inputs{};
+  AssemblerWriter writer("unused.asm", false, inputs, ReproducibleOutput::asIs());
   EXPECT_TRUE(raises([&] { writer.open(std::string(260, 'a')); }, MessageId::CannotOpenOutputFile));
   EXPECT_TRUE(
       raises([&] { writer.open("/nonexistent-dir/x.asm"); }, MessageId::CannotOpenOutputFile));

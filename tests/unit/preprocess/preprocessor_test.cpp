@@ -13,6 +13,7 @@
 
 #include "arch/architecture.h"
 #include "base/error.h"
+#include "base/files_read.h"
 #include "preprocess/include_search.h"
 #include "symbols/symbol.h"
 #include "text/text.h"
@@ -80,7 +81,7 @@ protected:
     text_->load(scanner, file);
     const PassSettings settings = settingsOf(words);
     try {
-      runPreprocessingPass(*text_, scanner.lineCount(), settings);
+      runPreprocessingPass(*text_, scanner.lineCount(), settings, filesRead_);
     } catch (const RaisedMessage &raised) {
       messageManager().record(raised.message);
     }
@@ -118,6 +119,8 @@ protected:
   }
 
   std::unique_ptr<Text> text_;
+  // The files the pass read (the run's record).
+  FilesRead filesRead_;
   std::string scratch_;
 };
 
@@ -257,6 +260,8 @@ TEST_F(PreprocessorTest, IncludedLinesKeepTheirFileAndNumber) {
   EXPECT_EQ(included->level(), 1);
   ASSERT_EQ(mainFile->children().size(), 1u);
   EXPECT_EQ(mainFile->children().front(), included);
+  // The include joined the files the run read, as it was found.
+  EXPECT_EQ(filesRead_.sourceFiles(), std::vector<std::string>{scratch() + "/sub/b.h"});
   EXPECT_EQ(text_->lineAt(1)->lineNumber(), 2);
   EXPECT_EQ(text_->lineAt(2)->lineNumber(), 3);
   EXPECT_EQ(text_->lineAt(3)->lineNumber(), 2);

@@ -73,7 +73,7 @@ class CatalogueOnStandardError final : public DiagnosticConsumer {
 public:
   void handle(const Diagnostic &diagnostic) override {
     if (diagnostic.kind != MessageKind::User)
-      std::cerr << catalogueLine(diagnostic, false);
+      std::cerr << catalogueLine(diagnostic, ReproducibleOutput::asIs());
   }
   Message *finish(const DiagnosticTotals &) override { return nullptr; }
 };
