@@ -119,7 +119,7 @@ void ListingWriter::writeDefinitions(PagedListStream &pages, const SourceFile &m
       steps.push_back({child, 0});
       continue;
     }
-    if (!step.file->listing().empty())
+    if (!step.file->listedLines().empty())
       order.push_back(step.file);
     steps.pop_back();
   }
@@ -130,7 +130,12 @@ void ListingWriter::writeDefinitions(PagedListStream &pages, const SourceFile &m
   for (const SourceFile *file : order) {
     pages.write("File Name    : " + names_.outputPath(file->name()) +
                 "\n\nLine      Source Statement\n");
-    pages.write(file->listing());
+    for (const LineBuffer *line : file->listedLines()) {
+      scratch_.clear();
+      line->appendListingPrefix(scratch_);
+      line->appendText(scratch_);
+      pages.write(scratch_);
+    }
     pages.write("\n");
   }
   pages.endBlock();

@@ -299,8 +299,15 @@ void SourceFile::appendListing(LineBuffer *line) {
     line = line->origin();
   if (line->listed())
     return;
-  listing_ += line->listingText();
+  listed_.push_back(line);
   line->setListed();
+}
+
+std::string SourceFile::listing() const {
+  std::string text;
+  for (const LineBuffer *line : listed_)
+    text += line->listingText();
+  return text;
 }
 
 void SourceFile::appendListingOfAll(const std::vector<LineBuffer *> &lines) {

@@ -62,11 +62,16 @@ public:
   // receives the position of the last entry the chains share.
   bool commonAncestor(const SourceFile &other, int32_t &index) const;
 
-  // Appends the listing text of the line's original (following `origin`)
-  // unless that line was listed already.
+  // Adds the line's original (following `origin`) to the lines listed
+  // under this file, unless that line was listed already. Only lines kept
+  // for the list file are added (a run with history: lines are then never
+  // edited where they are nor reused), so they are held as lines and their
+  // listing texts are made when the list is written.
   void appendListing(LineBuffer *line);
   void appendListingOfAll(const std::vector<LineBuffer *> &lines);
-  const std::string &listing() const { return listing_; }
+  const std::vector<const LineBuffer *> &listedLines() const { return listed_; }
+  // The listing texts of the listed lines, one after another.
+  std::string listing() const;
 
   // Gives the lines just read from this file their load ordinals (1, 2, ...
   // continuing over every load into this file), which place them for the
@@ -94,7 +99,7 @@ private:
   uint32_t number_ = 0;
   std::vector<SourceFile *> children_;
   std::vector<SourceFile *> ancestors_;
-  std::string listing_;
+  std::vector<const LineBuffer *> listed_;
   int32_t nextOrdinal_ = 1;
   std::vector<OverrideMark> overrides_; // by increasing fromOrdinal
 };
