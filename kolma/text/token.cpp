@@ -92,7 +92,15 @@ uint64_t hashText(std::string_view text) {
     }
     hash = (hash ^ load64(text.data() + size - 8)) * kMultiplier;
   }
-  return hash ^ (hash >> 32);
+  // A multiplication carries a byte's change only towards the high bits,
+  // while the tables index by the low ones: names that differ only in
+  // their last bytes ("CFG_K_12", "CFG_K_13") would share their low bits.
+  // The shifts and multiplications below bring every bit down.
+  hash ^= hash >> 30;
+  hash *= 0xBF58476D1CE4E5B9ULL;
+  hash ^= hash >> 27;
+  hash *= 0x94D049BB133111EBULL;
+  return hash ^ (hash >> 31);
 }
 
 size_t TokenTable::findSlot(std::string_view text, uint32_t hash) const {
