@@ -242,10 +242,16 @@ TEST_F(MessagesTest, PositionPrefix) {
 // notes' file names. The catalogue line is the one format() gives.
 class FakeBacktrace : public ExpansionBacktrace {
 public:
-  void appendNotes(std::vector<DiagnosticNote> &notes) const override {
+  ExpansionChain capture() const override {
     ++asked;
-    notes.push_back({DiagnosticLocation{"inc.mac", 2}, "in macro 'INNER'"});
-    notes.push_back({std::nullopt, "in macro 'X'"});
+    auto outer = std::make_shared<ExpansionRecord>();
+    outer->name = internDiagnosticName("X");
+    auto inner = std::make_shared<ExpansionRecord>();
+    inner->outer = outer;
+    inner->file = internDiagnosticName("inc.mac");
+    inner->line = 2;
+    inner->name = internDiagnosticName("INNER");
+    return inner;
   }
   mutable int asked = 0;
 };
