@@ -1,6 +1,7 @@
 #include "pass/expansion_frame.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "base/error.h"
@@ -75,23 +76,43 @@ std::optional<FramePlace> LevelFrame::placeOf(const LineBuffer &line) const {
   constexpr int kMostSteps = 64;
   const LineBuffer *at = &line;
   for (int step = 0; at != nullptr && step < kMostSteps; ++step) {
-    for (size_t index = 0; index < lines_.size(); ++index) {
-      if (lines_[index] != at)
-        continue;
+    if (const std::optional<size_t> index = indexOf(at)) {
       if (!loop_) {
         if (bodyStart_.file == nullptr || bodyStart_.line <= 0)
           return std::nullopt;
-        return FramePlace{bodyStart_.file, bodyStart_.line + static_cast<int32_t>(index)};
+        return FramePlace{bodyStart_.file, bodyStart_.line + static_cast<int32_t>(*index)};
       }
-      if (index >= loopLines_->size())
+      if (*index >= loopLines_->size())
         return std::nullopt;
-      const LineBuffer &source = *(*loopLines_)[index];
+      const LineBuffer &source = *(*loopLines_)[*index];
       return outer() != nullptr ? outer()->placeOf(source) : placeInFile(source);
     }
     const LineList history = at->history();
     at = !history.empty() ? history.front() : at->origin();
   }
   return std::nullopt;
+}
+
+// A level may have hundreds of thousands of lines, each raising a message:
+// a search among them all for every message would cost their square.
+std::optional<size_t> LevelFrame::indexOf(const LineBuffer *line) const {
+  const auto before = [](const std::pair<const LineBuffer *, size_t> &a,
+                         const std::pair<const LineBuffer *, size_t> &b) {
+    return std::less<const LineBuffer *>()(a.first, b.first) ||
+           (a.first == b.first && a.second < b.second);
+  };
+  if (byAddress_.size() != lines_.size()) {
+    byAddress_.clear();
+    byAddress_.reserve(lines_.size());
+    for (size_t index = 0; index < lines_.size(); ++index)
+      byAddress_.emplace_back(lines_[index], index);
+    std::sort(byAddress_.begin(), byAddress_.end(), before);
+  }
+  const auto found =
+      std::lower_bound(byAddress_.begin(), byAddress_.end(), std::pair{line, size_t{0}}, before);
+  if (found == byAddress_.end() || found->first != line)
+    return std::nullopt;
+  return found->second;
 }
 
 ActiveMacroBacktrace::ActiveMacroBacktrace(const SymbolTable &activeMacros)

@@ -16,13 +16,15 @@
 // raised there or in the levels below it shares that record. So a level
 // calling INNER 8 times makes one record per call line for all the
 // messages of the calls, and a message costs at most one record, not one
-// note per open level.
+// note per open level. Finding a line's place takes a binary search in a
+// table of the level's lines, made the first time a message asks.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/diagnostic.h"
@@ -108,12 +110,18 @@ protected:
   std::string_view name() const override { return name_; }
 
 private:
+  // The index of one of the level's lines among them (the first, should a
+  // line be there twice); none for a line that is not one of them.
+  std::optional<size_t> indexOf(const LineBuffer *line) const;
+
   std::string_view name_; // outlives the frame (a symbol's name, a keyword)
   bool loop_;
   BodyStart bodyStart_;
   const std::vector<LineBuffer *> *loopLines_ = nullptr;
   const std::vector<LineBuffer *> &lines_;
   LineBuffer *const &currentLine_;
+  // The level's lines with their indices, by address; made on first use.
+  mutable std::vector<std::pair<const LineBuffer *, size_t>> byAddress_;
 };
 
 // The '#define' macros whose replacements are being rescanned, from the
