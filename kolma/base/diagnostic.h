@@ -98,7 +98,15 @@ public:
 struct ExpansionRecord {
   enum class Kind : uint8_t { Macro, Loop };
 
-  std::shared_ptr<const ExpansionRecord> outer;
+  ExpansionRecord() = default;
+  ExpansionRecord(ExpansionRecord &&) = default;
+  ExpansionRecord &operator=(ExpansionRecord &&) = default;
+  // A chain as long as the '#define' macros active at once (tens of
+  // thousands) is released record by record, not by a recursion as deep.
+  ~ExpansionRecord();
+
+  // Mutable only for the destructor, which takes the chain apart.
+  mutable std::shared_ptr<const ExpansionRecord> outer;
   // The file name as shown (interned: see internDiagnosticName()); null
   // when the expansion stands nowhere in a file.
   const std::string *file = nullptr;

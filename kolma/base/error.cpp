@@ -259,6 +259,16 @@ const std::string *internDiagnosticName(std::string_view name) {
   return found != names.end() ? &*found : &*names.emplace(name).first;
 }
 
+ExpansionRecord::~ExpansionRecord() {
+  // Each record this chain alone holds gives up its own outer record before
+  // it goes, so that none is released from inside another's release.
+  std::shared_ptr<const ExpansionRecord> next = std::move(outer);
+  while (next != nullptr && next.use_count() == 1) {
+    std::shared_ptr<const ExpansionRecord> after = std::move(next->outer);
+    next = std::move(after);
+  }
+}
+
 std::string describeExpansion(const ExpansionRecord &record, const ExpansionRecord *inner) {
   const std::string &name = *record.name;
   if (record.kind == ExpansionRecord::Kind::Loop)
