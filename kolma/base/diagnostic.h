@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,16 +91,62 @@ public:
   virtual ~DiagnosticConsumer();
   virtual void begin() {}
   virtual void handle(const Diagnostic &diagnostic) = 0;
+  // Whether the form shows notes: the notes are rendered only for a form
+  // that shows them (a diagnostic handed to any other has none).
+  virtual bool showsNotes() const { return true; }
   virtual Message *finish(const DiagnosticTotals &totals) = 0;
 };
 
-// The notes of the macro expansions in progress, innermost first. The
-// processors that run expansions provide it; the message manager asks it
-// once for each message raised while an expansion runs.
+// One open expansion as a message raised inside it saw it: the place the
+// expansion stood at, what it expands and the expansion it runs in. Records
+// are immutable and shared: the messages raised while an outer expansion
+// stands on one line all hold the record it made for that line, so a
+// message costs one pointer and at most one record of its own, however deep
+// the expansions and however long their file names. The forms that show
+// notes render the chain into text when they print (MessageManager).
+//
+//   record INNER  inc.mac:2  macro ──outer──> record OUTER  inc.mac:5  macro
+//   notes:  inc.mac:2: note: in macro 'INNER'
+//           inc.mac:5: note: expanded from macro 'OUTER'
+struct ExpansionRecord {
+  enum class Kind : uint8_t { Macro, Loop };
+
+  ExpansionRecord() = default;
+  ExpansionRecord(ExpansionRecord &&) = default;
+  ExpansionRecord &operator=(ExpansionRecord &&) = default;
+  // A chain as long as the '#define' macros active at once (tens of
+  // thousands) is released record by record, not by a recursion as deep.
+  ~ExpansionRecord();
+
+  // Mutable only for the destructor, which takes the chain apart.
+  mutable std::shared_ptr<const ExpansionRecord> outer;
+  // The file name as shown (interned: see internDiagnosticName()); null
+  // when the expansion stands nowhere in a file.
+  const std::string *file = nullptr;
+  int32_t line = 0;
+  Kind kind = Kind::Macro;
+  // The macro's name or the loop's keyword ("?repeat"), interned.
+  const std::string *name = nullptr;
+};
+using ExpansionChain = std::shared_ptr<const ExpansionRecord>;
+
+// The note of one record: "in macro 'INNER'" when the record is the
+// innermost or runs a loop, "expanded from macro 'OUTER'" when it calls the
+// macro of `inner` (null for the innermost), "in '?repeat' loop".
+std::string describeExpansion(const ExpansionRecord &record, const ExpansionRecord *inner);
+
+// One stored copy of a file name or a macro name the records point at,
+// kept as long as the messages (until clearMessages()).
+const std::string *internDiagnosticName(std::string_view name);
+
+// The macro expansions in progress, innermost first. The processors that
+// run expansions provide it; the message manager asks it once for each
+// message raised while an expansion runs.
 class ExpansionBacktrace {
 public:
   virtual ~ExpansionBacktrace();
-  virtual void appendNotes(std::vector<DiagnosticNote> &notes) const = 0;
+  // The chain of records as the expansions stand now (null: none open).
+  virtual ExpansionChain capture() const = 0;
 };
 
 } // namespace kolma

@@ -1,7 +1,9 @@
 #include "base/error.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <unordered_set>
 
 #include "base/reproducible.h"
 
@@ -81,6 +83,17 @@ std::vector<std::unique_ptr<Message>> &registry() {
   return messages;
 }
 
+// The names the messages' expansion records point at, one copy each; freed
+// with the messages.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+std::unordered_set<std::string, NameHash, std::equal_to<>> &diagnosticNames() {
+  static std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  return names;
+}
+
 template <typename T, typename... Args> Message *registerMessage(Args &&...args) {
   registry().push_back(std::make_unique<T>(std::forward<Args>(args)...));
   return registry().back().get();
@@ -133,6 +146,36 @@ void Message::setSourceLine(MessageLine *line) {
   if (sourceLine_ != nullptr)
     raiseInternal("error", 2);
   sourceLine_ = line;
+}
+
+Message::Extras &Message::extras() {
+  if (extras_ == nullptr)
+    extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+const std::string &Message::reason() const {
+  static const std::string kNone;
+  return extras_ != nullptr ? extras_->reason : kNone;
+}
+
+void Message::setReason(std::string reason) { extras().reason = std::move(reason); }
+
+const std::vector<DiagnosticNote> &Message::notes() const {
+  static const std::vector<DiagnosticNote> kNone;
+  return extras_ != nullptr ? extras_->notes : kNone;
+}
+
+void Message::addNote(DiagnosticNote note) { extras().notes.push_back(std::move(note)); }
+
+const std::optional<DiagnosticLocation> &Message::origin() const {
+  static const std::optional<DiagnosticLocation> kNone;
+  return extras_ != nullptr ? extras_->origin : kNone;
+}
+
+void Message::setOrigin(DiagnosticLocation origin) {
+  if (!extras().origin)
+    extras().origin = std::move(origin);
 }
 
 std::string Message::plainText() const {
@@ -212,10 +255,37 @@ void reportMessage(Message *message) {
   messageManager().record(message);
 }
 
-void clearMessages() { registry().clear(); }
+void clearMessages() {
+  registry().clear();
+  diagnosticNames().clear();
+}
 
 DiagnosticConsumer::~DiagnosticConsumer() = default;
 ExpansionBacktrace::~ExpansionBacktrace() = default;
+
+const std::string *internDiagnosticName(std::string_view name) {
+  auto &names = diagnosticNames();
+  const auto found = names.find(name);
+  return found != names.end() ? &*found : &*names.emplace(name).first;
+}
+
+ExpansionRecord::~ExpansionRecord() {
+  // Each record this chain alone holds gives up its own outer record before
+  // it goes, so that none is released from inside another's release.
+  std::shared_ptr<const ExpansionRecord> next = std::move(outer);
+  while (next != nullptr && next.use_count() == 1) {
+    std::shared_ptr<const ExpansionRecord> after = std::move(next->outer);
+    next = std::move(after);
+  }
+}
+
+std::string describeExpansion(const ExpansionRecord &record, const ExpansionRecord *inner) {
+  const std::string &name = *record.name;
+  if (record.kind == ExpansionRecord::Kind::Loop)
+    return "in '" + name + "' loop";
+  const bool callsMacro = inner != nullptr && inner->kind != ExpansionRecord::Kind::Loop;
+  return (callsMacro ? "expanded from macro '" : "in macro '") + name + "'";
+}
 
 std::string catalogueLine(const Diagnostic &diagnostic, const ReproducibleOutput &names) {
   std::string out;
@@ -270,11 +340,7 @@ void MessageManager::record(Message *message) {
 void MessageManager::takeBacktrace(Message &message) const {
   if (backtrace_ == nullptr || message.hasBacktrace())
     return;
-  message.setHasBacktrace();
-  std::vector<DiagnosticNote> notes;
-  backtrace_->appendNotes(notes);
-  for (DiagnosticNote &note : notes)
-    message.addNote(std::move(note));
+  message.setBacktrace(backtrace_->capture());
 }
 
 bool MessageManager::position(const MessageLine *line, std::string &fileName,
@@ -299,7 +365,7 @@ bool MessageManager::position(const MessageLine *line, std::string &fileName,
   return true;
 }
 
-Diagnostic MessageManager::diagnostic(const Message &message) const {
+Diagnostic MessageManager::diagnostic(const Message &message, bool withNotes) const {
   Diagnostic out;
   out.kind = message.kind();
   out.index = message.index();
@@ -311,16 +377,26 @@ Diagnostic MessageManager::diagnostic(const Message &message) const {
   if (position(message.sourceLine(), location.file, location.line))
     out.location = std::move(location);
   out.origin = message.origin();
-  out.notes = message.notes();
+  if (!withNotes)
+    return out;
   // A line the options generated has no place in a file: the note shows
   // its text, so that the option can be found.
   const MessageLine *line = message.sourceLine();
   if (line != nullptr && !out.location) {
     const std::string text = line->lineText();
     if (!text.empty())
-      out.notes.insert(
-          out.notes.begin(),
+      out.notes.push_back(
           DiagnosticNote{std::nullopt, "in the line the options generated: '" + text + "'"});
+  }
+  out.notes.insert(out.notes.end(), message.notes().begin(), message.notes().end());
+  const ExpansionRecord *inner = nullptr;
+  for (const ExpansionRecord *record = message.backtrace().get(); record != nullptr;
+       record = record->outer.get()) {
+    DiagnosticNote note{std::nullopt, describeExpansion(*record, inner)};
+    if (record->file != nullptr)
+      note.location = DiagnosticLocation{*record->file, record->line};
+    out.notes.push_back(std::move(note));
+    inner = record;
   }
   // The notes of macro expansions follow -GN like the message's position.
   if (!messageFileName_.empty())
@@ -419,8 +495,10 @@ void MessageManager::printAll() {
     standardError_->begin();
     standardErrorBegun_ = true;
   }
+  const bool withNotes = (errorFile_ != nullptr && errorFile_->showsNotes()) ||
+                         (toStandardError && standardError_->showsNotes());
   for (const Message *message : messages_) {
-    const Diagnostic value = diagnostic(*message);
+    const Diagnostic value = diagnostic(*message, withNotes);
     if (errorFile_ != nullptr)
       errorFile_->handle(value);
     if (toStandardError)
@@ -449,7 +527,7 @@ void MessageManager::showOnStandardError(const Message &message) {
     standardError_->begin();
     standardErrorBegun_ = true;
   }
-  standardError_->handle(diagnostic(message));
+  standardError_->handle(diagnostic(message, standardError_->showsNotes()));
 }
 
 void MessageManager::finishStandardError() {

@@ -80,31 +80,42 @@ public:
   std::string plainText() const;
 
   // The system's reason for a failed file operation (empty when none).
-  const std::string &reason() const { return reason_; }
-  void setReason(std::string reason) { reason_ = std::move(reason); }
+  const std::string &reason() const;
+  void setReason(std::string reason);
   // Where a message with no position came from (see Diagnostic::origin);
   // the first origin given stays.
-  const std::optional<DiagnosticLocation> &origin() const { return origin_; }
-  void setOrigin(DiagnosticLocation origin) {
-    if (!origin_)
-      origin_ = std::move(origin);
-  }
-  // Notes shown under the message by the forms that show notes.
-  const std::vector<DiagnosticNote> &notes() const { return notes_; }
-  void addNote(DiagnosticNote note) { notes_.push_back(std::move(note)); }
-  // Whether the notes of the expansions in progress were taken.
+  const std::optional<DiagnosticLocation> &origin() const;
+  void setOrigin(DiagnosticLocation origin);
+  // The message's own notes (the option it may have meant), shown under it
+  // by the forms that show notes, before those of the expansions.
+  const std::vector<DiagnosticNote> &notes() const;
+  void addNote(DiagnosticNote note);
+  // The expansions in progress where the message arose (null: none).
+  const ExpansionChain &backtrace() const { return backtrace_; }
+  // Whether the expansions in progress were asked for their chain.
   bool hasBacktrace() const { return hasBacktrace_; }
-  void setHasBacktrace() { hasBacktrace_ = true; }
+  void setBacktrace(ExpansionChain chain) {
+    backtrace_ = std::move(chain);
+    hasBacktrace_ = true;
+  }
 
 private:
+  // What few messages have, in a record of its own: messages may be
+  // millions.
+  struct Extras {
+    std::string reason;
+    std::optional<DiagnosticLocation> origin;
+    std::vector<DiagnosticNote> notes;
+  };
+  Extras &extras();
+
   int32_t index_;
+  bool hasBacktrace_ = false;
   MessageLine *sourceLine_ = nullptr;
   std::string first_;
   std::string second_;
-  std::string reason_;
-  std::optional<DiagnosticLocation> origin_;
-  std::vector<DiagnosticNote> notes_;
-  bool hasBacktrace_ = false;
+  std::unique_ptr<Extras> extras_;
+  ExpansionChain backtrace_;
 };
 
 class Warning : public Message {
@@ -215,8 +226,9 @@ public:
   int32_t warningCount() const { return warningCount_; }
   int32_t exitStatus() const { return exitStatus_; }
 
-  // The value the forms render: kind, code, text, position, reason, notes.
-  Diagnostic diagnostic(const Message &message) const;
+  // The value the forms render: kind, code, text, position, reason and,
+  // `withNotes`, the notes (the expansions' chain rendered as text).
+  Diagnostic diagnostic(const Message &message, bool withNotes = true) const;
   // How paths are written into files (the run's; as they are until it is
   // set); it outlives the manager's use of it.
   void setFileNames(const ReproducibleOutput &names) { fileNames_ = &names; }

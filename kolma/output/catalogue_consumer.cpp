@@ -17,6 +17,7 @@ public:
     if (diagnostic.kind != MessageKind::User)
       pending_ += catalogueLine(diagnostic, ReproducibleOutput::asIs());
   }
+  bool showsNotes() const override { return false; }
   Message *finish(const DiagnosticTotals &) override {
     out_ << pending_ << std::flush;
     pending_.clear();

@@ -29,6 +29,7 @@ public:
   void handle(const Diagnostic &diagnostic) override {
     file_.stream() << catalogueLine(diagnostic, names_);
   }
+  bool showsNotes() const override { return false; }
 
   // "END OF MESSAGE", after an empty line when anything was counted.
   Message *finish(const DiagnosticTotals &totals) override {

@@ -1,5 +1,9 @@
 #include "pass/expansion_frame.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "base/error.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_table.h"
@@ -13,18 +17,45 @@ ExpansionFrame::ExpansionFrame(const ExpansionFrame *outer)
 
 ExpansionFrame::~ExpansionFrame() { messageManager().setBacktrace(replaced_); }
 
-void ExpansionFrame::appendNotes(std::vector<DiagnosticNote> &notes) const {
-  const ExpansionFrame *inner = nullptr;
-  for (const ExpansionFrame *frame = this; frame != nullptr; frame = frame->outer_) {
-    notes.push_back({frame->currentPlace(), frame->describe(inner)});
-    inner = frame;
-  }
+// The record made last still holds while the expansion is at the same line
+// in the same outer expansions: the place comes from the line alone (lines
+// live for the whole run, and a line of a level that runs is never handed
+// back for reuse, so its address names it), the name and the kind are the
+// frame's. The outer frames answer first, each as cheaply; one that has
+// moved makes a new record, and so does every frame inside it.
+ExpansionChain ExpansionFrame::capture() const {
+  ExpansionChain outerRecord = outer_ != nullptr ? outer_->capture() : nullptr;
+  const LineBuffer *line = currentLine();
+  if (record_ != nullptr && line == recordLine_ && record_->outer == outerRecord)
+    return record_;
+  ExpansionRecord record;
+  record.outer = std::move(outerRecord);
+  if (line != nullptr)
+    if (const std::optional<FramePlace> place = placeOf(*line)) {
+      record.file = fileName(*place->file);
+      record.line = place->line;
+    }
+  record.kind = isLoop() ? ExpansionRecord::Kind::Loop : ExpansionRecord::Kind::Macro;
+  if (name_ == nullptr)
+    name_ = internDiagnosticName(name());
+  record.name = name_;
+  record_ = std::make_shared<const ExpansionRecord>(std::move(record));
+  recordLine_ = line;
+  return record_;
 }
 
-std::optional<DiagnosticLocation> placeInFile(const LineBuffer &line) {
+const std::string *ExpansionFrame::fileName(const SourceFile &file) const {
+  if (lastFile_ != &file) {
+    lastFileName_ = internDiagnosticName(file.displayName());
+    lastFile_ = &file;
+  }
+  return lastFileName_;
+}
+
+std::optional<FramePlace> placeInFile(const LineBuffer &line) {
   if (line.lineNumber() <= 0 || line.file() == nullptr)
     return std::nullopt;
-  return DiagnosticLocation{line.file()->displayName(), line.lineNumber()};
+  return FramePlace{line.file(), line.lineNumber()};
 }
 
 LevelFrame::LevelFrame(const ExpansionFrame *outer, std::string_view name, BodyStart bodyStart,
@@ -41,22 +72,19 @@ LevelFrame::LevelFrame(const ExpansionFrame *outer, std::string_view loopKeyword
 // The line is one of the level's lines, or was made from one by edits (its
 // history) or copies (its origin): followed back, a bounded number of
 // steps, to the level's line it started as.
-std::optional<DiagnosticLocation> LevelFrame::placeOf(const LineBuffer &line) const {
+std::optional<FramePlace> LevelFrame::placeOf(const LineBuffer &line) const {
   constexpr int kMostSteps = 64;
   const LineBuffer *at = &line;
   for (int step = 0; at != nullptr && step < kMostSteps; ++step) {
-    for (size_t index = 0; index < lines_.size(); ++index) {
-      if (lines_[index] != at)
-        continue;
+    if (const std::optional<size_t> index = indexOf(at)) {
       if (!loop_) {
         if (bodyStart_.file == nullptr || bodyStart_.line <= 0)
           return std::nullopt;
-        return DiagnosticLocation{bodyStart_.file->displayName(),
-                                  bodyStart_.line + static_cast<int32_t>(index)};
+        return FramePlace{bodyStart_.file, bodyStart_.line + static_cast<int32_t>(*index)};
       }
-      if (index >= loopLines_->size())
+      if (*index >= loopLines_->size())
         return std::nullopt;
-      const LineBuffer &source = *(*loopLines_)[index];
+      const LineBuffer &source = *(*loopLines_)[*index];
       return outer() != nullptr ? outer()->placeOf(source) : placeInFile(source);
     }
     const LineList history = at->history();
@@ -65,18 +93,26 @@ std::optional<DiagnosticLocation> LevelFrame::placeOf(const LineBuffer &line) co
   return std::nullopt;
 }
 
-std::optional<DiagnosticLocation> LevelFrame::currentPlace() const {
-  if (currentLine_ == nullptr)
+// A level may have hundreds of thousands of lines, each raising a message:
+// a search among them all for every message would cost their square.
+std::optional<size_t> LevelFrame::indexOf(const LineBuffer *line) const {
+  const auto before = [](const std::pair<const LineBuffer *, size_t> &a,
+                         const std::pair<const LineBuffer *, size_t> &b) {
+    return std::less<const LineBuffer *>()(a.first, b.first) ||
+           (a.first == b.first && a.second < b.second);
+  };
+  if (byAddress_.size() != lines_.size()) {
+    byAddress_.clear();
+    byAddress_.reserve(lines_.size());
+    for (size_t index = 0; index < lines_.size(); ++index)
+      byAddress_.emplace_back(lines_[index], index);
+    std::sort(byAddress_.begin(), byAddress_.end(), before);
+  }
+  const auto found =
+      std::lower_bound(byAddress_.begin(), byAddress_.end(), std::pair{line, size_t{0}}, before);
+  if (found == byAddress_.end() || found->first != line)
     return std::nullopt;
-  return placeOf(*currentLine_);
-}
-
-std::string LevelFrame::describe(const ExpansionFrame *inner) const {
-  const std::string name(name_);
-  if (loop_)
-    return "in '" + name + "' loop";
-  const bool callsMacro = inner != nullptr && !inner->isLoop();
-  return (callsMacro ? "expanded from macro '" : "in macro '") + name + "'";
+  return found->second;
 }
 
 ActiveMacroBacktrace::ActiveMacroBacktrace(const SymbolTable &activeMacros)
@@ -84,19 +120,39 @@ ActiveMacroBacktrace::ActiveMacroBacktrace(const SymbolTable &activeMacros)
 
 ActiveMacroBacktrace::~ActiveMacroBacktrace() { messageManager().setBacktrace(replaced_); }
 
-void ActiveMacroBacktrace::appendNotes(std::vector<DiagnosticNote> &notes) const {
+// The records made for the macros still active from the outermost on are
+// kept (a symbol lives for the whole pass, so its address names it while
+// its '#define' line is the same); those after the first change are made
+// again.
+ExpansionChain ActiveMacroBacktrace::capture() const {
   const std::vector<Symbol *> &order = activeMacros_.activationOrder();
-  for (auto at = order.rbegin(); at != order.rend(); ++at) {
-    const auto *macro = dynamic_cast<const PreprocessMacro *>(*at);
-    if (macro == nullptr)
-      continue;
-    std::optional<DiagnosticLocation> place;
-    if (macro->definitionFile() != nullptr && macro->definitionLine() > 0)
-      place = DiagnosticLocation{macro->definitionFile()->displayName(), macro->definitionLine()};
-    notes.push_back(
-        {std::move(place),
-         (at == order.rbegin() ? "in macro '" : "expanded from macro '") + macro->getName() + "'"});
+  size_t kept = 0;
+  for (; kept < made_.size() && kept < order.size(); ++kept) {
+    const Made &made = made_[kept];
+    const auto *macro = dynamic_cast<const PreprocessMacro *>(order[kept]);
+    if (made.symbol != order[kept] || (macro != nullptr && (made.file != macro->definitionFile() ||
+                                                            made.line != macro->definitionLine())))
+      break;
   }
+  made_.resize(kept);
+  for (size_t at = kept; at < order.size(); ++at) {
+    ExpansionChain outer = at > 0 ? made_[at - 1].record : nullptr;
+    const auto *macro = dynamic_cast<const PreprocessMacro *>(order[at]);
+    if (macro == nullptr) {
+      made_.push_back({order[at], nullptr, 0, std::move(outer)});
+      continue;
+    }
+    ExpansionRecord record;
+    record.outer = std::move(outer);
+    if (macro->definitionFile() != nullptr && macro->definitionLine() > 0) {
+      record.file = internDiagnosticName(macro->definitionFile()->displayName());
+      record.line = macro->definitionLine();
+    }
+    record.name = internDiagnosticName(macro->getName());
+    made_.push_back({order[at], macro->definitionFile(), macro->definitionLine(),
+                     std::make_shared<const ExpansionRecord>(std::move(record))});
+  }
+  return made_.empty() ? nullptr : made_.back().record;
 }
 
 } // namespace kolma

@@ -242,10 +242,16 @@ TEST_F(MessagesTest, PositionPrefix) {
 // notes' file names. The catalogue line is the one format() gives.
 class FakeBacktrace : public ExpansionBacktrace {
 public:
-  void appendNotes(std::vector<DiagnosticNote> &notes) const override {
+  ExpansionChain capture() const override {
     ++asked;
-    notes.push_back({DiagnosticLocation{"inc.mac", 2}, "in macro 'INNER'"});
-    notes.push_back({std::nullopt, "in macro 'X'"});
+    auto outer = std::make_shared<ExpansionRecord>();
+    outer->name = internDiagnosticName("X");
+    auto inner = std::make_shared<ExpansionRecord>();
+    inner->outer = outer;
+    inner->file = internDiagnosticName("inc.mac");
+    inner->line = 2;
+    inner->name = internDiagnosticName("INNER");
+    return inner;
   }
   mutable int asked = 0;
 };
@@ -292,6 +298,13 @@ TEST_F(MessagesTest, DiagnosticValueOfAMessage) {
   EXPECT_EQ(value.notes[0].location->line, 2);
   EXPECT_EQ(value.notes[0].text, "in macro 'INNER'");
   EXPECT_FALSE(value.notes[1].location.has_value());
+  EXPECT_EQ(value.notes[1].text, "expanded from macro 'X'");
+  // A form that shows no notes is handed none; the rest stays.
+  const Diagnostic plain = manager.diagnostic(*raised, false);
+  EXPECT_TRUE(plain.notes.empty());
+  EXPECT_EQ(plain.text, "Syntax error");
+  EXPECT_EQ(catalogueLine(plain, ReproducibleOutput::asIs()),
+            catalogueLine(value, ReproducibleOutput::asIs()));
   EXPECT_EQ(manager.format(*raised), "shown 12 : KOLMA-Error-240 : Syntax error\n");
   EXPECT_EQ(manager.setBacktrace(nullptr), &backtrace);
 
@@ -317,6 +330,38 @@ TEST_F(MessagesTest, DiagnosticValueOfAMessage) {
     EXPECT_EQ(caught.message->text(), "KOLMA-Fatal-003 : Unable to open input file b.mac\n");
     EXPECT_EQ(manager.diagnostic(*caught.message).reason, "No such file or directory");
   }
+}
+
+// The note of each record: what it expands and what runs inside it.
+TEST_F(MessagesTest, NoteOfEachExpansionRecord) {
+  const auto record = [](ExpansionRecord::Kind kind, std::string_view name) {
+    ExpansionRecord made;
+    made.kind = kind;
+    made.name = internDiagnosticName(name);
+    return made;
+  };
+  const ExpansionRecord macro = record(ExpansionRecord::Kind::Macro, "M");
+  const ExpansionRecord inner = record(ExpansionRecord::Kind::Macro, "INNER");
+  const ExpansionRecord loop = record(ExpansionRecord::Kind::Loop, "?while");
+  struct Case {
+    std::string name;
+    const ExpansionRecord &record;
+    const ExpansionRecord *inner;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"innermost macro", macro, nullptr, "in macro 'M'"},
+      {"macro calling a macro", macro, &inner, "expanded from macro 'M'"},
+      {"macro running a loop", macro, &loop, "in macro 'M'"},
+      {"innermost loop", loop, nullptr, "in '?while' loop"},
+      {"loop calling a macro", loop, &inner, "in '?while' loop"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(describeExpansion(c.record, c.inner), c.expected) << c.name;
+  // One stored copy of each name, whatever string it is asked with.
+  EXPECT_EQ(internDiagnosticName("M"), macro.name);
+  EXPECT_EQ(internDiagnosticName(std::string("INNER")), inner.name);
+  EXPECT_NE(internDiagnosticName("N"), macro.name);
 }
 
 TEST_F(MessagesTest, MessagesAttachToNumberedLinesAndCollectOtherwise) {
