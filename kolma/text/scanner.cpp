@@ -60,6 +60,58 @@ TokenKind singleCharKind(int c) {
   return c >= 0 && c < 128 ? kSingleCharKinds[static_cast<size_t>(c)] : TokenKind::Unused;
 }
 
+// The operators that are one character or, with the right one after them,
+// two: "!" "!=", "#" "##", "&" "&&", "|" "||", "=" "==" (a lone "=" is no
+// operator of the language), "<" "<<" "<=", ">" ">>" ">=".
+struct PairRule {
+  TokenKind single;
+  int second;
+  TokenKind pair;
+  int otherSecond = -2; // no character (readChar gives -1 at the end)
+  TokenKind otherPair = TokenKind::Unused;
+};
+
+const PairRule *pairRule(int c) {
+  static constexpr PairRule kExclamation{TokenKind::Exclamation, '=', TokenKind::NotEqual};
+  static constexpr PairRule kHash{TokenKind::Hash, '#', TokenKind::DoubleHash};
+  static constexpr PairRule kAmpersand{TokenKind::Ampersand, '&', TokenKind::LogicalAnd};
+  static constexpr PairRule kBar{TokenKind::Bar, '|', TokenKind::LogicalOr};
+  static constexpr PairRule kEquals{TokenKind::Other, '=', TokenKind::Equal};
+  static constexpr PairRule kLess{TokenKind::Less, '<', TokenKind::ShiftLeft, '=',
+                                  TokenKind::LessEqual};
+  static constexpr PairRule kGreater{TokenKind::Greater, '>', TokenKind::ShiftRight, '=',
+                                     TokenKind::GreaterEqual};
+  switch (c) {
+  case '!':
+    return &kExclamation;
+  case '#':
+    return &kHash;
+  case '&':
+    return &kAmpersand;
+  case '|':
+    return &kBar;
+  case '=':
+    return &kEquals;
+  case '<':
+    return &kLess;
+  case '>':
+    return &kGreater;
+  default:
+    return nullptr;
+  }
+}
+
+// The token a pair rule gives when `after` follows its first character.
+TokenKind pairKind(const PairRule &rule, int after, size_t &length) {
+  length = 2;
+  if (after == rule.second)
+    return rule.pair;
+  if (after == rule.otherSecond)
+    return rule.otherPair;
+  length = 1;
+  return rule.single;
+}
+
 constexpr bool isIdentifierChar(int c) { return isIdentifierStart(c) || isDigitChar(c); }
 
 // isIdentifierChar() for every byte, looked up once per byte in the runs
@@ -321,6 +373,12 @@ const Token *TokenScanner::scanAtHand() {
   } else if (isDigitChar(c)) {
     kind = TokenKind::Number;
     length = numberLength(bytes);
+  } else if (bytes.size() < 2 || bytes[1] == '\\') {
+    return nullptr; // what follows decides, and it is not at hand
+  } else if (const PairRule *rule = pairRule(c)) {
+    kind = pairKind(*rule, static_cast<unsigned char>(bytes[1]), length);
+  } else if (c == '.' && !isDigitChar(static_cast<unsigned char>(bytes[1]))) {
+    kind = TokenKind::Dot;
   } else {
     return nullptr;
   }
@@ -415,17 +473,17 @@ const Token *TokenScanner::scanQuoted(TokenKind kind) {
   }
 }
 
-const Token *TokenScanner::scanPair(TokenKind single, int second, TokenKind pair) {
-  const int c = readChar();
-  if (c == second)
-    return finish(pair);
-  unreadChar(c);
-  return finish(single);
-}
-
 const Token *TokenScanner::scanOperator(int c) {
   if (const TokenKind kind = singleCharKind(c); kind != TokenKind::Unused)
     return finish(kind);
+  if (const PairRule *rule = pairRule(c)) {
+    const int after = readChar();
+    size_t length = 0;
+    const TokenKind kind = pairKind(*rule, after, length);
+    if (length == 1)
+      unreadChar(after);
+    return finish(kind);
+  }
   switch (c) {
   case '\r': {
     const int after = readChar();
@@ -440,27 +498,6 @@ const Token *TokenScanner::scanOperator(int c) {
     return scanQuoted(TokenKind::String);
   case '\'':
     return scanQuoted(TokenKind::Character);
-  case '!':
-    return scanPair(TokenKind::Exclamation, '=', TokenKind::NotEqual);
-  case '#':
-    return scanPair(TokenKind::Hash, '#', TokenKind::DoubleHash);
-  case '&':
-    return scanPair(TokenKind::Ampersand, '&', TokenKind::LogicalAnd);
-  case '|':
-    return scanPair(TokenKind::Bar, '|', TokenKind::LogicalOr);
-  case '=':
-    // A lone "=" is not an operator of the language.
-    return scanPair(TokenKind::Other, '=', TokenKind::Equal);
-  case '<':
-  case '>': {
-    const int after = readChar();
-    if (after == c)
-      return finish(c == '<' ? TokenKind::ShiftLeft : TokenKind::ShiftRight);
-    if (after == '=')
-      return finish(c == '<' ? TokenKind::LessEqual : TokenKind::GreaterEqual);
-    unreadChar(after);
-    return finish(c == '<' ? TokenKind::Less : TokenKind::Greater);
-  }
   case '.': {
     const int after = readChar();
     if (isDigitChar(after))

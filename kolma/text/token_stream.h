@@ -273,7 +273,6 @@ private:
   int readCharSlow();
   void unreadCharSlow(int c);
   const Token *scanOperator(int c);
-  const Token *scanPair(TokenKind single, int second, TokenKind pair);
 
   CharSource &input_;
   // The run's one interning table (kept, not replaced, by clearTokens).

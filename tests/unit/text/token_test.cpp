@@ -195,6 +195,29 @@ const ScanCase kScanCases[] = {
      0,
      {{K::Identifier, "_a1b2"}, {K::Blank, " "}, {K::Number, "9z"}}},
     {"EmptyInput", "", T, 0, {}},
+    {"DotBeforeALetterAndBeforeADigit",
+     ".x .5",
+     T,
+     0,
+     {{K::Dot, "."}, {K::Identifier, "x"}, {K::Blank, " "}, {K::Number, ".5"}}},
+    // The character after the first decides: at the end of the input, or
+    // joined by a line continuation, it is read the character way.
+    {"OperatorAtTheEndOfTheInput",
+     "a <",
+     T,
+     0,
+     {{K::Identifier, "a"}, {K::Blank, " "}, {K::Less, "<"}}},
+    {"HashAtTheEndOfTheInput", "#", P, 0, {{K::Hash, "#"}}},
+    {"OperatorJoinedByALineContinuation",
+     "<\\\n=#\\\n#.\\\n5",
+     T,
+     0,
+     {{K::LessEqual, "<="}, {K::DoubleHash, "##"}, {K::Number, ".5"}}},
+    {"OperatorBeforeALineFeed",
+     "=\n>\n",
+     T,
+     0,
+     {{K::Other, "="}, {K::Newline, "\n"}, {K::Greater, ">"}, {K::Newline, "\n"}}},
 };
 
 class ScanTable : public TextFixture, public ::testing::WithParamInterface<ScanCase> {};
