@@ -405,13 +405,7 @@ void TextReference::reset() {
   text_.addListener(&cursor_);
 }
 
-const Token *TextReference::next() {
-  // The usual case: the cursor is on the line read last, and the text has
-  // not changed since.
-  if (cursor_.line == lineIndex_ && lineVersion_ == text_.version() && cursor_.valid &&
-      cursor_.column >= 0 && cursor_.column < lineLimit_) {
-    return takeToken(lineTokens_, lineSize_);
-  }
+const Token *TextReference::nextOnAnotherLine() {
   // tokenAt() and advance() in one, with the line looked up once.
   while (cursor_ < range_.end) {
     const LineBuffer *line = cursor_.valid ? text_.lineAt(cursor_.line) : nullptr;
@@ -429,17 +423,6 @@ const Token *TextReference::next() {
     cursor_ = Position(cursor_.line + 1, 0);
   }
   return nullptr;
-}
-
-const Token *TextReference::takeToken(const TokenId *tokens, int32_t size) {
-  const Token *token = tokenOf(tokens[cursor_.column]);
-  if (cursor_.column == size - 1) {
-    ++cursor_.line;
-    cursor_.column = 0;
-  } else {
-    ++cursor_.column;
-  }
-  return token;
 }
 
 void TextReference::rememberLine(const LineBuffer &line) {

@@ -124,7 +124,7 @@ private:
 // A moving cursor over a range of a Text that follows the Text's edits: a
 // replacement at the cursor is read next, one before it is skipped, and a
 // cursor inside a replaced range ends the reading.
-class TextReference : public TokenStream {
+class TextReference final : public TokenStream {
 public:
   // Over the whole text: (0, 0) to (line count, 0).
   explicit TextReference(Text &text);
@@ -134,7 +134,23 @@ public:
   ~TextReference() override;
 
   void reset() override;
-  const Token *next() override;
+  // The usual case, inline: the cursor is on the line read last, and the
+  // text has not changed since. Callers that hold a TextReference (the
+  // processors' readers) take a token without a call.
+  const Token *next() override {
+    if (cursor_.line == lineIndex_ && lineVersion_ == text_.version() && cursor_.valid &&
+        cursor_.column >= 0 && cursor_.column < lineLimit_)
+      return takeToken(lineTokens_, lineSize_);
+    return nextOnAnotherLine();
+  }
+  // TokenStream::skipBlanks with the reader's own next(): the blanks of
+  // the cached line are taken without a call each.
+  const Token *skipBlanks() {
+    const Token *token = next();
+    while (token != nullptr && token->is(TokenKind::Blank))
+      token = next();
+    return token;
+  }
   // Moves the cursor back one token (a null token is ignored); the token
   // itself is not checked.
   void unget(const Token *token) override;
@@ -152,11 +168,23 @@ public:
   void previousPosition(Position &out) const;
 
 private:
+  // next() when the cached line does not serve: looks the cursor's line up
+  // (stepping over lines left empty) and caches it.
+  const Token *nextOnAnotherLine();
   // Keeps the cursor's line (where next() found a token) for the next call.
   void rememberLine(const LineBuffer &line);
   // The token at the cursor's column of the cursor's line (`size` tokens),
   // the cursor moved past it.
-  const Token *takeToken(const TokenId *tokens, int32_t size);
+  const Token *takeToken(const TokenId *tokens, int32_t size) {
+    const Token *token = tokenOf(tokens[cursor_.column]);
+    if (cursor_.column == size - 1) {
+      ++cursor_.line;
+      cursor_.column = 0;
+    } else {
+      ++cursor_.column;
+    }
+    return token;
+  }
 
   Text &text_;
   Range range_;
