@@ -17,10 +17,7 @@ namespace {
 constexpr std::string_view kModule = "position";
 }
 
-TextListener::~TextListener() {
-  if (registeredText_ != nullptr)
-    registeredText_->removeListener(this);
-}
+void TextListener::unregister() { registeredText_->removeListener(this); }
 
 void Position::update(const TextEdit &edit) {
   if (!valid)
