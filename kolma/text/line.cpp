@@ -12,6 +12,7 @@
 // behind stays proportional to the work done.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_set>
@@ -491,19 +492,48 @@ int32_t LineBuffer::length() const {
   return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
 }
 
+// Copies a token text of `size` bytes to `out` and returns the end of what
+// it wrote. Token texts are mostly a few bytes: those are moved in at most
+// two overlapping fixed-size pieces, without a call.
+static char *copyText(const char *text, size_t size, char *out) {
+  if (size >= 8) {
+    if (size > 16)
+      return static_cast<char *>(std::memcpy(out, text, size)) + size;
+    std::memcpy(out, text, 8);
+    std::memcpy(out + size - 8, text + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, text, 4);
+    std::memcpy(out + size - 4, text + size - 4, 4);
+  } else if (size >= 2) {
+    std::memcpy(out, text, 2);
+    std::memcpy(out + size - 2, text + size - 2, 2);
+  } else if (size == 1) {
+    *out = *text;
+  }
+  return out + size;
+}
+
+// The writer's one step per line: the text is sized once and the token
+// texts copied into it, not appended one by one.
 void LineBuffer::appendText(std::string &out) const {
-  const size_t start = out.size();
-  for (const Token *token : tokens())
-    out += token->text();
   const Token *comment = endComment();
+  size_t total = comment != nullptr ? comment->length() : 0;
+  for (uint32_t i = 0; i < size_; ++i)
+    total += tokenOf(tokens_[i])->length();
+  const size_t start = out.size();
+  out.resize(start + total);
+  char *at = out.data() + start;
+  for (uint32_t i = 0; i < size_; ++i) {
+    const std::string &text = tokenOf(tokens_[i])->text();
+    at = copyText(text.data(), text.size(), at);
+  }
   if (comment == nullptr)
     return;
   // The comment goes before the final line feed.
-  if (out.size() == start || out.back() != '\n')
+  if (at == out.data() + start || at[-1] != '\n')
     raiseInternal(kModule, 3);
-  out.pop_back();
-  out += comment->text();
-  out += '\n';
+  const std::string &text = comment->text();
+  *std::copy(text.begin(), text.end(), at - 1) = '\n';
 }
 
 std::string LineBuffer::text() const {
