@@ -667,8 +667,8 @@ void LineBuilder::inheritLength(int32_t length) {
   computeLengths_ = false;
 }
 
-LineBuffer *LineBuilder::startLine() {
-  const int32_t number = numberFromStream_ ? stream_.lineCount() + 1 : fixedLineNumber_;
+LineBuffer *LineBuilder::startLine(int32_t streamLineCount) {
+  const int32_t number = numberFromStream_ ? streamLineCount + 1 : fixedLineNumber_;
   LineBuffer *line = LineBuffer::create(file_, depth_, number);
   line->setSourceLength(inheritedLength_);
   messageManager().setCurrentLine(line);
@@ -685,11 +685,35 @@ void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines)
   lines.push_back(line);
 }
 
+namespace {
+// The tokens at hand read as a stream is, without a virtual call per token;
+// they do not come from a file (line count 0).
+class TokensAtHand {
+public:
+  explicit TokensAtHand(std::span<const Token *const> tokens) : tokens_(tokens) {}
+  void reset() { index_ = 0; }
+  const Token *next() { return index_ < tokens_.size() ? tokens_[index_++] : nullptr; }
+  int32_t lineCount() const { return 0; }
+
+private:
+  std::span<const Token *const> tokens_;
+  size_t index_ = 0;
+};
+} // namespace
+
 void LineBuilder::build(std::vector<LineBuffer *> &lines) {
-  stream_.reset();
+  if (stream_ != nullptr)
+    return buildFrom(*stream_, lines);
+  TokensAtHand tokens(tokens_);
+  buildFrom(tokens, lines);
+}
+
+template <typename Source>
+void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
+  source.reset();
   MessageLine *const savedLine = messageManager().currentLine();
   const size_t linesBefore = lines.size();
-  LineBuffer *line = startLine();
+  LineBuffer *line = startLine(source.lineCount());
   const Token *last = nullptr;
   bool lineTaken = false; // the current line received a token
   auto complete = [&] {
@@ -710,7 +734,7 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
   };
   LineLengthCount lineLength; // the current line, refused once too long
   try {
-    while (const Token *token = stream_.next()) {
+    while (const Token *token = source.next()) {
       last = token;
       lineTaken = true;
       lineLength.addOrRestart(token);
@@ -718,7 +742,7 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
       case TokenKind::Newline:
         scratch_.push_back(token);
         finishLine(line, lines);
-        line = startLine();
+        line = startLine(source.lineCount());
         lineTaken = false;
         break;
       case TokenKind::SemicolonComment:

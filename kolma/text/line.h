@@ -356,12 +356,17 @@ private:
   uint64_t length_ = 0;
 };
 
-// Splits a token stream into lines. A line that passes kLineLengthLimit
-// raises Fatal 040 at once.
+// Splits a token stream, or tokens at hand, into lines. A line that passes
+// kLineLengthLimit raises Fatal 040 at once.
 class LineBuilder {
 public:
   LineBuilder(TokenStream &stream, SourceFile *file, int32_t depth)
-      : stream_(stream), file_(file), depth_(depth) {}
+      : stream_(&stream), file_(file), depth_(depth) {}
+  // Over tokens owned elsewhere (a macro's expanded body, a replacement),
+  // read in place without a stream; they must outlive build(). Their lines
+  // are numbered 1 unless useFixedLineNumber() says otherwise.
+  LineBuilder(std::span<const Token *const> tokens, SourceFile *file, int32_t depth)
+      : tokens_(tokens), file_(file), depth_(depth) {}
 
   // Every line gets the number n instead of the stream's line count.
   void useFixedLineNumber(int32_t number);
@@ -380,10 +385,14 @@ public:
   static int32_t computeSourceLength(const LineBuffer &line);
 
 private:
-  LineBuffer *startLine();
+  // build() over either source: a TokenStream, or the tokens at hand read
+  // by an inline cursor (see line.cpp).
+  template <typename Source> void buildFrom(Source &source, std::vector<LineBuffer *> &lines);
+  LineBuffer *startLine(int32_t streamLineCount);
   void finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines);
 
-  TokenStream &stream_;
+  TokenStream *stream_ = nullptr; // null: the builder reads tokens_
+  std::span<const Token *const> tokens_;
   SourceFile *file_;
   int32_t depth_;
   int32_t fixedLineNumber_ = 0;

@@ -305,8 +305,7 @@ void Text::replaceWithTokens(const Range &range, const TokenVector &tokens, bool
   // gives it) receives the tokens with the kept parts around them at once.
   if (formsOneLine(tokens))
     return replaceRange(range, nullptr, 0, &tokens, keepComment);
-  TokenBuffer buffer(tokens);
-  LineBuilder builder(buffer, line->file(), line->depth() + 1);
+  LineBuilder builder(tokens, line->file(), line->depth() + 1);
   builder.useFixedLineNumber(line->lineNumber());
   builder.inheritLength(line->sourceLength());
   std::vector<LineBuffer *> lines;
