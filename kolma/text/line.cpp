@@ -136,10 +136,12 @@ private:
   size_t used_ = 0;
 };
 
-LineArena &lineRegistry() {
-  static LineArena lines;
-  return lines;
-}
+// The registries are constant-initialized globals rather than function
+// statics: every line made and every token run set goes through them, and
+// a function static costs a call and a guard check each time.
+constinit LineArena lineArena;
+
+LineArena &lineRegistry() { return lineArena; }
 
 // Under AddressSanitizer every run is an allocation of its own, so that
 // reading past the end of a run is caught as with any heap array.
@@ -215,10 +217,9 @@ private:
   size_t blockTokens_ = 0; // slots in the last block
 };
 
-TokenArena &tokenArena() {
-  static TokenArena tokens;
-  return tokens;
-}
+constinit TokenArena tokenRuns;
+
+TokenArena &tokenArena() { return tokenRuns; }
 
 const std::vector<std::string> kNoNotes;
 
