@@ -341,7 +341,7 @@ bool LineBuffer::recycle(LineBuffer *line) {
 // Gives back the line created last when it turned out not to be needed.
 static void releaseLastLine(LineBuffer *line) { lineRegistry().releaseLast(line); }
 
-LineBuffer::~LineBuffer() { delete extrasOrNull(); }
+void LineBuffer::releaseExtras() { delete extrasOrNull(); }
 
 LineBuffer::Extras &LineBuffer::extras() {
   if (Extras *data = extrasOrNull())

@@ -144,7 +144,12 @@ public:
         file_(file != nullptr ? file->number() : 0) {}
   LineBuffer(const LineBuffer &) = delete;
   LineBuffer &operator=(const LineBuffer &) = delete;
-  ~LineBuffer() override;
+  // Inline: a recycled line is destroyed before its slot is reused, and
+  // nearly no line has a side record.
+  ~LineBuffer() override {
+    if (hasExtras())
+      releaseExtras();
+  }
 
   SourceFile *file() const { return sourceFileOf(file_); }
   // Expansion depth: 0 for lines read from a file, d + 1 for a line made by
@@ -278,6 +283,7 @@ private:
                ? reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(side_) - kSideOrigin)
                : nullptr;
   }
+  void releaseExtras();
   // The override set on the line, else its file's for its load ordinal.
   bool lineOverrideData(LineOverride &result) const;
   // The history anchor's part of addHistory / setHistory.
