@@ -680,7 +680,7 @@ LineBuffer *LineBuilder::startLine(int32_t streamLineCount) {
 void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines) {
   // One exactly sized token vector per line; its length is computed while
   // the tokens are still at hand.
-  line->setTokens(scratch_);
+  line->setTokens(TokenRun(scratch_.data(), scratch_.size()));
   if (computeLengths_)
     line->setSourceLength(computeSourceLength(*line));
   lines.push_back(line);
@@ -721,7 +721,7 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
     if (lineTaken) {
       if (!last->is(TokenKind::Newline)) {
         if (terminateLastLine_)
-          scratch_.push_back(newlineToken());
+          scratch_.push_back(newlineToken()->id());
         finishLine(line, lines);
       }
     } else {
@@ -741,7 +741,7 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
       lineLength.addOrRestart(token);
       switch (token->kind()) {
       case TokenKind::Newline:
-        scratch_.push_back(token);
+        scratch_.push_back(token->id());
         finishLine(line, lines);
         line = startLine(source.lineCount());
         lineTaken = false;
@@ -750,10 +750,10 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
         line->setEndComment(token);
         break;
       case TokenKind::Comment:
-        scratch_.push_back(blankToken());
+        scratch_.push_back(blankToken()->id());
         break;
       default:
-        scratch_.push_back(token);
+        scratch_.push_back(token->id());
         break;
       }
     }

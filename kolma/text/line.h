@@ -406,7 +406,8 @@ private:
   bool numberFromStream_ = true;
   bool computeLengths_ = true;
   bool terminateLastLine_ = false;
-  TokenVector scratch_;
+  // The current line's token numbers, copied to its run as they stand.
+  std::vector<TokenId> scratch_;
 };
 
 } // namespace kolma
