@@ -157,8 +157,7 @@ void Text::appendTo(std::vector<LineBuffer *> &lines) const {
   const size_t needed = lines.size() + lines_.size();
   if (needed > lines.capacity())
     lines.reserve(std::max(needed, 2 * lines.capacity()));
-  for (size_t index = 0; index < lines_.size(); ++index)
-    lines.push_back(lines_.at(index));
+  lines_.appendTo(lines);
 }
 
 void Text::truncateAt(const Position &position) {
@@ -356,18 +355,18 @@ void Text::addListener(TextListener *listener) {
   if (listener->registeredText_ != nullptr)
     listener->registeredText_->removeListener(listener);
   listener->registeredText_ = this;
-  if (listeners_.capacity() == 0)
-    listeners_.reserve(8); // a reader and a few positions: one allocation
   listeners_.push_back(listener);
 }
 
 void Text::removeListener(TextListener *listener) {
   // Listeners come and go in nested order, so the one to remove is
   // usually near the back.
-  auto found = std::find(listeners_.rbegin(), listeners_.rend(), listener);
-  if (found == listeners_.rend())
+  TextListener **found = listeners_.end();
+  while (found != listeners_.begin() && *(found - 1) != listener)
+    --found;
+  if (found == listeners_.begin())
     return;
-  listeners_.erase(std::next(found).base());
+  listeners_.erase(found - 1);
   listener->registeredText_ = nullptr;
 }
 
@@ -382,7 +381,15 @@ void Text::notify(const TextEdit &edit) {
     listener->registeredText_ = nullptr;
     return true;
   };
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), invalid), listeners_.end());
+  listeners_.eraseFrom(std::remove_if(listeners_.begin(), listeners_.end(), invalid));
+}
+
+void ListenerList::grow() {
+  auto block = std::make_unique<TextListener *[]>(2 * capacity_);
+  std::copy(data_, data_ + size_, block.get());
+  block_ = std::move(block);
+  data_ = block_.get();
+  capacity_ *= 2;
 }
 
 TextReference::TextReference(Text &text) : TextReference(text, Range(0, 0, text.lineCount(), 0)) {}

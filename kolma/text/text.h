@@ -37,6 +37,41 @@ public:
   virtual void takeLine(const LineBuffer &line) = 0;
 };
 
+// The listeners of a Text, in the order they came: the first few in the
+// list itself (a nested level has a reader and a few positions, and is made
+// for every loop iteration and macro call), more in a block of their own.
+class ListenerList {
+public:
+  ListenerList() = default;
+  ListenerList(const ListenerList &) = delete;
+  ListenerList &operator=(const ListenerList &) = delete;
+
+  TextListener **begin() { return data_; }
+  TextListener **end() { return data_ + size_; }
+  size_t size() const { return size_; }
+  void push_back(TextListener *listener) {
+    if (size_ == capacity_)
+      grow();
+    data_[size_++] = listener;
+  }
+  void erase(TextListener **at) {
+    std::copy(at + 1, end(), at);
+    --size_;
+  }
+  // Drops the listeners from `first` to the end.
+  void eraseFrom(TextListener **first) { size_ = static_cast<size_t>(first - data_); }
+
+private:
+  static constexpr size_t kInPlace = 6;
+  void grow();
+
+  TextListener *inPlace_[kInPlace] = {};
+  std::unique_ptr<TextListener *[]> block_;
+  TextListener **data_ = inPlace_;
+  size_t size_ = 0;
+  size_t capacity_ = kInPlace;
+};
+
 // The editable line store. It does not own its lines (the line registry
 // does) and it does not own its listeners.
 class Text {
@@ -117,7 +152,7 @@ private:
   bool keepHistory_ = true;
   uint64_t version_ = 0;
   LineStore lines_;
-  std::vector<TextListener *> listeners_;
+  ListenerList listeners_;
   SourceFile *mainFile_ = nullptr;
 };
 
