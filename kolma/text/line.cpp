@@ -497,6 +497,10 @@ int32_t LineBuffer::length() const {
 // it wrote. Token texts are mostly a few bytes: those are moved in at most
 // two overlapping fixed-size pieces, without a call.
 static char *copyText(const char *text, size_t size, char *out) {
+  if (size == 1) { // blanks, line ends, commas and the like: most tokens
+    *out = *text;
+    return out + 1;
+  }
   if (size >= 8) {
     if (size > 16)
       return static_cast<char *>(std::memcpy(out, text, size)) + size;
@@ -508,8 +512,6 @@ static char *copyText(const char *text, size_t size, char *out) {
   } else if (size >= 2) {
     std::memcpy(out, text, 2);
     std::memcpy(out + size - 2, text + size - 2, 2);
-  } else if (size == 1) {
-    *out = *text;
   }
   return out + size;
 }
@@ -518,14 +520,18 @@ static char *copyText(const char *text, size_t size, char *out) {
 // texts copied into it, not appended one by one.
 void LineBuffer::appendText(std::string &out) const {
   const Token *comment = endComment();
+  // Locals: the bytes written could alias the members for all the compiler
+  // knows.
+  const TokenId *const ids = tokens_;
+  const size_t count = size_;
   size_t total = comment != nullptr ? comment->length() : 0;
-  for (uint32_t i = 0; i < size_; ++i)
-    total += tokenOf(tokens_[i])->length();
+  for (size_t i = 0; i < count; ++i)
+    total += tokenOf(ids[i])->length();
   const size_t start = out.size();
   out.resize(start + total);
   char *at = out.data() + start;
-  for (uint32_t i = 0; i < size_; ++i) {
-    const std::string &text = tokenOf(tokens_[i])->text();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string &text = tokenOf(ids[i])->text();
     at = copyText(text.data(), text.size(), at);
   }
   if (comment == nullptr)
