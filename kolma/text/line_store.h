@@ -35,7 +35,8 @@ public:
   void adopt(std::vector<LineBuffer *> &&lines);
   // Appends every line, in order, to `lines` (two block copies).
   void appendTo(std::vector<LineBuffer *> &lines) const {
-    lines.insert(lines.end(), slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(gapStart_));
+    lines.insert(lines.end(), slots_.begin(),
+                 slots_.begin() + static_cast<std::ptrdiff_t>(gapStart_));
     lines.insert(lines.end(), slots_.begin() + static_cast<std::ptrdiff_t>(gapEnd_),
                  slots_.begin() + static_cast<std::ptrdiff_t>(capacity_));
   }
