@@ -448,14 +448,6 @@ LineBuffer *LineBuffer::origin() const {
   return data != nullptr ? data->origin : taggedOrigin();
 }
 
-TokenId *TokenPiece::copyTo(TokenId *out) const {
-  if (ids_ != nullptr)
-    return std::copy(ids_, ids_ + size_, out);
-  for (size_t i = 0; i < size_; ++i)
-    *out++ = pointers_[i]->id();
-  return out;
-}
-
 void LineBuffer::setTokens(TokenPiece tokens) { setTokens({}, tokens, {}); }
 
 void LineBuffer::setTokens(TokenPiece prefix, TokenPiece middle, TokenPiece suffix) {

@@ -115,7 +115,17 @@ public:
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Writes the token numbers to `out` and returns the end of what it wrote.
-  TokenId *copyTo(TokenId *out) const;
+  // Inline: a line's tokens are set from three pieces, mostly two of them
+  // empty.
+  TokenId *copyTo(TokenId *out) const {
+    if (size_ == 0)
+      return out;
+    if (ids_ != nullptr)
+      return std::copy(ids_, ids_ + size_, out);
+    for (size_t i = 0; i < size_; ++i)
+      *out++ = pointers_[i]->id();
+    return out;
+  }
 
 private:
   const Token *const *pointers_ = nullptr;
