@@ -672,6 +672,7 @@ LineBuffer *LineBuilder::startLine(int32_t streamLineCount) {
   line->setSourceLength(inheritedLength_);
   messageManager().setCurrentLine(line);
   scratch_.clear();
+  scratchLength_ = 0;
   return line;
 }
 
@@ -680,7 +681,7 @@ void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines)
   // the tokens are still at hand.
   line->setTokens(TokenRun(scratch_.data(), scratch_.size()));
   if (computeLengths_)
-    line->setSourceLength(computeSourceLength(*line));
+    line->setSourceLength(computeSourceLength(*line, scratchLength_));
   lines.push_back(line);
 }
 
@@ -749,9 +750,11 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
         break;
       case TokenKind::Comment:
         scratch_.push_back(blankToken()->id());
+        scratchLength_ += blankToken()->length();
         break;
       default:
         scratch_.push_back(token->id());
+        scratchLength_ += token->length();
         break;
       }
     }
@@ -769,8 +772,12 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
 }
 
 int32_t LineBuilder::computeSourceLength(const LineBuffer &line) {
+  return computeSourceLength(line, static_cast<uint64_t>(line.tokenLength()));
+}
+
+int32_t LineBuilder::computeSourceLength(const LineBuffer &line, uint64_t tokenLength) {
   const LineBuffer::Tokens tokens = line.tokens();
-  int32_t length = line.tokenLength();
+  auto length = static_cast<int32_t>(std::min<uint64_t>(tokenLength, INT32_MAX));
   for (size_t i = tokens.size(); i > 0; --i) {
     const Token *token = tokens[i - 1];
     if (token->is(TokenKind::Blank))

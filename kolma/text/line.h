@@ -401,6 +401,9 @@ public:
   static int32_t computeSourceLength(const LineBuffer &line);
 
 private:
+  // The same for a line whose token characters without newlines
+  // (tokenLength()) are known already.
+  static int32_t computeSourceLength(const LineBuffer &line, uint64_t tokenLength);
   // build() over either source: a TokenStream, or the tokens at hand read
   // by an inline cursor (see line.cpp).
   template <typename Source> void buildFrom(Source &source, std::vector<LineBuffer *> &lines);
@@ -416,8 +419,11 @@ private:
   bool numberFromStream_ = true;
   bool computeLengths_ = true;
   bool terminateLastLine_ = false;
-  // The current line's token numbers, copied to its run as they stand.
+  // The current line's token numbers, copied to its run as they stand, and
+  // their characters without newlines (counted as they come: the line's
+  // source length needs no second pass over its tokens).
   std::vector<TokenId> scratch_;
+  uint64_t scratchLength_ = 0;
 };
 
 } // namespace kolma
