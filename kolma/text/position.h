@@ -70,6 +70,12 @@ public:
   int32_t line = -1;
   int32_t column = -1;
   bool valid = true;
+
+private:
+  friend class Range;
+  // update() once it is known whether the position lies strictly inside
+  // the edit's old range.
+  void follow(const TextEdit &edit, bool inside);
 };
 
 // Two positions; `end` is exclusive.
