@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -676,12 +677,22 @@ LineBuffer *LineBuilder::startLine(int32_t streamLineCount) {
   return line;
 }
 
+// The scratch line's form of the one below, kept apart: the builder's
+// token-by-token loop measured slower when it went through the other.
 void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines) {
-  // One exactly sized token vector per line; its length is computed while
-  // the tokens are still at hand.
   line->setTokens(TokenRun(scratch_.data(), scratch_.size()));
   if (computeLengths_)
     line->setSourceLength(computeSourceLength(*line, scratchLength_));
+  lines.push_back(line);
+}
+
+void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines, TokenPiece tokens,
+                             uint64_t tokenLength) {
+  // One exactly sized token run per line; its length is computed while the
+  // tokens are still at hand.
+  line->setTokens(tokens);
+  if (computeLengths_)
+    line->setSourceLength(computeSourceLength(*line, tokenLength));
   lines.push_back(line);
 }
 
@@ -694,6 +705,33 @@ public:
   void reset() { index_ = 0; }
   const Token *next() { return index_ < tokens_.size() ? tokens_[index_++] : nullptr; }
   int32_t lineCount() const { return 0; }
+  // The next line's tokens, taken, when they end with a line end and hold
+  // no comment and are within the line-length limit: they become the line
+  // as they stand, with `length` characters besides the line end. Otherwise
+  // empty, with nothing taken (the line is read token by token).
+  std::span<const Token *const> takePlainLine(uint64_t &length) {
+    uint64_t characters = 0;
+    for (size_t i = index_; i < tokens_.size(); ++i) {
+      const Token *token = tokens_[i];
+      switch (token->kind()) {
+      case TokenKind::Newline: {
+        const std::span<const Token *const> line = tokens_.subspan(index_, i + 1 - index_);
+        index_ = i + 1;
+        length = characters;
+        return line;
+      }
+      case TokenKind::Comment:
+      case TokenKind::SemicolonComment:
+        return {};
+      default:
+        characters += token->length();
+        if (characters > static_cast<uint64_t>(kLineLengthLimit))
+          return {};
+        break;
+      }
+    }
+    return {};
+  }
 
 private:
   std::span<const Token *const> tokens_;
@@ -733,7 +771,21 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
     messageManager().setCurrentLine(savedLine);
   };
   LineLengthCount lineLength; // the current line, refused once too long
+  // At a line start, plain lines of the tokens at hand are taken in one
+  // step each, without the scratch copy.
+  auto takePlainLines = [&] {
+    if constexpr (std::is_same_v<Source, TokensAtHand>) {
+      uint64_t length = 0;
+      for (std::span<const Token *const> plain = source.takePlainLine(length); !plain.empty();
+           plain = source.takePlainLine(length)) {
+        last = plain.back();
+        finishLine(line, lines, plain, length);
+        line = startLine(source.lineCount());
+      }
+    }
+  };
   try {
+    takePlainLines();
     while (const Token *token = source.next()) {
       last = token;
       lineTaken = true;
@@ -744,6 +796,7 @@ void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
         finishLine(line, lines);
         line = startLine(source.lineCount());
         lineTaken = false;
+        takePlainLines();
         break;
       case TokenKind::SemicolonComment:
         line->setEndComment(token);

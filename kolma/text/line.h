@@ -408,7 +408,11 @@ private:
   // by an inline cursor (see line.cpp).
   template <typename Source> void buildFrom(Source &source, std::vector<LineBuffer *> &lines);
   LineBuffer *startLine(int32_t streamLineCount);
+  // Gives the line the scratch tokens (or `tokens`, with `tokenLength`
+  // characters besides line ends) and appends it to `lines`.
   void finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines);
+  void finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines, TokenPiece tokens,
+                  uint64_t tokenLength);
 
   TokenStream *stream_ = nullptr; // null: the builder reads tokens_
   std::span<const Token *const> tokens_;
