@@ -91,8 +91,7 @@ void MacroProcessor::expandCall(Symbol *overloads, const ArgumentList &arguments
                     body.begin(), body.end(),
                     [](const Token *token) { return token->is(TokenKind::Newline); })) +
                 1);
-  TokenBuffer bodyTokens(std::move(body));
-  LineBuilder builder(bodyTokens, callLine.file(), callLine.depth() + 1);
+  LineBuilder builder(body, callLine.file(), callLine.depth() + 1);
   builder.useFixedLineNumber(callLine.lineNumber());
   builder.inheritLength(callLine.sourceLength());
   builder.build(lines);

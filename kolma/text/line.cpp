@@ -12,8 +12,10 @@
 // behind stays proportional to the work done.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -135,10 +137,12 @@ private:
   size_t used_ = 0;
 };
 
-LineArena &lineRegistry() {
-  static LineArena lines;
-  return lines;
-}
+// The registries are constant-initialized globals rather than function
+// statics: every line made and every token run set goes through them, and
+// a function static costs a call and a guard check each time.
+constinit LineArena lineArena;
+
+LineArena &lineRegistry() { return lineArena; }
 
 // Under AddressSanitizer every run is an allocation of its own, so that
 // reading past the end of a run is caught as with any heap array.
@@ -214,10 +218,9 @@ private:
   size_t blockTokens_ = 0; // slots in the last block
 };
 
-TokenArena &tokenArena() {
-  static TokenArena tokens;
-  return tokens;
-}
+constinit TokenArena tokenRuns;
+
+TokenArena &tokenArena() { return tokenRuns; }
 
 const std::vector<std::string> kNoNotes;
 
@@ -346,7 +349,7 @@ bool LineBuffer::recycle(LineBuffer *line) {
 // Gives back the line created last when it turned out not to be needed.
 static void releaseLastLine(LineBuffer *line) { lineRegistry().releaseLast(line); }
 
-LineBuffer::~LineBuffer() { delete extrasOrNull(); }
+void LineBuffer::releaseExtras() { delete extrasOrNull(); }
 
 LineBuffer::Extras &LineBuffer::extras() {
   if (Extras *data = extrasOrNull())
@@ -453,14 +456,6 @@ LineBuffer *LineBuffer::origin() const {
   return data != nullptr ? data->origin : taggedOrigin();
 }
 
-TokenId *TokenPiece::copyTo(TokenId *out) const {
-  if (ids_ != nullptr)
-    return std::copy(ids_, ids_ + size_, out);
-  for (size_t i = 0; i < size_; ++i)
-    *out++ = pointers_[i]->id();
-  return out;
-}
-
 void LineBuffer::setTokens(TokenPiece tokens) { setTokens({}, tokens, {}); }
 
 void LineBuffer::setTokens(TokenPiece prefix, TokenPiece middle, TokenPiece suffix) {
@@ -498,19 +493,54 @@ int32_t LineBuffer::length() const {
   return static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
 }
 
+// Copies a token text of `size` bytes to `out` and returns the end of what
+// it wrote. Token texts are mostly a few bytes: those are moved in at most
+// two overlapping fixed-size pieces, without a call.
+static char *copyText(const char *text, size_t size, char *out) {
+  if (size == 1) { // blanks, line ends, commas and the like: most tokens
+    *out = *text;
+    return out + 1;
+  }
+  if (size >= 8) {
+    if (size > 16)
+      return static_cast<char *>(std::memcpy(out, text, size)) + size;
+    std::memcpy(out, text, 8);
+    std::memcpy(out + size - 8, text + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(out, text, 4);
+    std::memcpy(out + size - 4, text + size - 4, 4);
+  } else if (size >= 2) {
+    std::memcpy(out, text, 2);
+    std::memcpy(out + size - 2, text + size - 2, 2);
+  }
+  return out + size;
+}
+
+// The writer's one step per line: the text is sized once and the token
+// texts copied into it, not appended one by one.
 void LineBuffer::appendText(std::string &out) const {
-  const size_t start = out.size();
-  for (const Token *token : tokens())
-    out += token->text();
   const Token *comment = endComment();
+  // Locals: the bytes written could alias the members for all the compiler
+  // knows.
+  const TokenId *const ids = tokens_;
+  const size_t count = size_;
+  size_t total = comment != nullptr ? comment->length() : 0;
+  for (size_t i = 0; i < count; ++i)
+    total += tokenOf(ids[i])->length();
+  const size_t start = out.size();
+  out.resize(start + total);
+  char *at = out.data() + start;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string &text = tokenOf(ids[i])->text();
+    at = copyText(text.data(), text.size(), at);
+  }
   if (comment == nullptr)
     return;
   // The comment goes before the final line feed.
-  if (out.size() == start || out.back() != '\n')
+  if (at == out.data() + start || at[-1] != '\n')
     raiseInternal(kModule, 3);
-  out.pop_back();
-  out += comment->text();
-  out += '\n';
+  const std::string &text = comment->text();
+  *std::copy(text.begin(), text.end(), at - 1) = '\n';
 }
 
 std::string LineBuffer::text() const {
@@ -644,36 +674,98 @@ void LineBuilder::inheritLength(int32_t length) {
   computeLengths_ = false;
 }
 
-LineBuffer *LineBuilder::startLine() {
-  const int32_t number = numberFromStream_ ? stream_.lineCount() + 1 : fixedLineNumber_;
+LineBuffer *LineBuilder::startLine(int32_t streamLineCount) {
+  const int32_t number = numberFromStream_ ? streamLineCount + 1 : fixedLineNumber_;
   LineBuffer *line = LineBuffer::create(file_, depth_, number);
   line->setSourceLength(inheritedLength_);
   messageManager().setCurrentLine(line);
   scratch_.clear();
+  scratchLength_ = 0;
   return line;
 }
 
+// The scratch line's form of the one below, kept apart: the builder's
+// token-by-token loop measured slower when it went through the other.
 void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines) {
-  // One exactly sized token vector per line; its length is computed while
-  // the tokens are still at hand.
-  line->setTokens(scratch_);
+  line->setTokens(TokenRun(scratch_.data(), scratch_.size()));
   if (computeLengths_)
-    line->setSourceLength(computeSourceLength(*line));
+    line->setSourceLength(computeSourceLength(*line, scratchLength_));
   lines.push_back(line);
 }
 
+void LineBuilder::finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines, TokenPiece tokens,
+                             uint64_t tokenLength) {
+  // One exactly sized token run per line; its length is computed while the
+  // tokens are still at hand.
+  line->setTokens(tokens);
+  if (computeLengths_)
+    line->setSourceLength(computeSourceLength(*line, tokenLength));
+  lines.push_back(line);
+}
+
+namespace {
+// The tokens at hand read as a stream is, without a virtual call per token;
+// they do not come from a file (line count 0).
+class TokensAtHand {
+public:
+  explicit TokensAtHand(std::span<const Token *const> tokens) : tokens_(tokens) {}
+  void reset() { index_ = 0; }
+  const Token *next() { return index_ < tokens_.size() ? tokens_[index_++] : nullptr; }
+  int32_t lineCount() const { return 0; }
+  // The next line's tokens, taken, when they end with a line end and hold
+  // no comment and are within the line-length limit: they become the line
+  // as they stand, with `length` characters besides the line end. Otherwise
+  // empty, with nothing taken (the line is read token by token).
+  std::span<const Token *const> takePlainLine(uint64_t &length) {
+    uint64_t characters = 0;
+    for (size_t i = index_; i < tokens_.size(); ++i) {
+      const Token *token = tokens_[i];
+      switch (token->kind()) {
+      case TokenKind::Newline: {
+        const std::span<const Token *const> line = tokens_.subspan(index_, i + 1 - index_);
+        index_ = i + 1;
+        length = characters;
+        return line;
+      }
+      case TokenKind::Comment:
+      case TokenKind::SemicolonComment:
+        return {};
+      default:
+        characters += token->length();
+        if (characters > static_cast<uint64_t>(kLineLengthLimit))
+          return {};
+        break;
+      }
+    }
+    return {};
+  }
+
+private:
+  std::span<const Token *const> tokens_;
+  size_t index_ = 0;
+};
+} // namespace
+
 void LineBuilder::build(std::vector<LineBuffer *> &lines) {
-  stream_.reset();
+  if (stream_ != nullptr)
+    return buildFrom(*stream_, lines);
+  TokensAtHand tokens(tokens_);
+  buildFrom(tokens, lines);
+}
+
+template <typename Source>
+void LineBuilder::buildFrom(Source &source, std::vector<LineBuffer *> &lines) {
+  source.reset();
   MessageLine *const savedLine = messageManager().currentLine();
   const size_t linesBefore = lines.size();
-  LineBuffer *line = startLine();
+  LineBuffer *line = startLine(source.lineCount());
   const Token *last = nullptr;
   bool lineTaken = false; // the current line received a token
   auto complete = [&] {
     if (lineTaken) {
       if (!last->is(TokenKind::Newline)) {
         if (terminateLastLine_)
-          scratch_.push_back(newlineToken());
+          scratch_.push_back(newlineToken()->id());
         finishLine(line, lines);
       }
     } else {
@@ -686,26 +778,43 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
     messageManager().setCurrentLine(savedLine);
   };
   LineLengthCount lineLength; // the current line, refused once too long
+  // At a line start, plain lines of the tokens at hand are taken in one
+  // step each, without the scratch copy.
+  auto takePlainLines = [&] {
+    if constexpr (std::is_same_v<Source, TokensAtHand>) {
+      uint64_t length = 0;
+      for (std::span<const Token *const> plain = source.takePlainLine(length); !plain.empty();
+           plain = source.takePlainLine(length)) {
+        last = plain.back();
+        finishLine(line, lines, plain, length);
+        line = startLine(source.lineCount());
+      }
+    }
+  };
   try {
-    while (const Token *token = stream_.next()) {
+    takePlainLines();
+    while (const Token *token = source.next()) {
       last = token;
       lineTaken = true;
       lineLength.addOrRestart(token);
       switch (token->kind()) {
       case TokenKind::Newline:
-        scratch_.push_back(token);
+        scratch_.push_back(token->id());
         finishLine(line, lines);
-        line = startLine();
+        line = startLine(source.lineCount());
         lineTaken = false;
+        takePlainLines();
         break;
       case TokenKind::SemicolonComment:
         line->setEndComment(token);
         break;
       case TokenKind::Comment:
-        scratch_.push_back(blankToken());
+        scratch_.push_back(blankToken()->id());
+        scratchLength_ += blankToken()->length();
         break;
       default:
-        scratch_.push_back(token);
+        scratch_.push_back(token->id());
+        scratchLength_ += token->length();
         break;
       }
     }
@@ -723,8 +832,12 @@ void LineBuilder::build(std::vector<LineBuffer *> &lines) {
 }
 
 int32_t LineBuilder::computeSourceLength(const LineBuffer &line) {
+  return computeSourceLength(line, static_cast<uint64_t>(line.tokenLength()));
+}
+
+int32_t LineBuilder::computeSourceLength(const LineBuffer &line, uint64_t tokenLength) {
   const LineBuffer::Tokens tokens = line.tokens();
-  int32_t length = line.tokenLength();
+  auto length = static_cast<int32_t>(std::min<uint64_t>(tokenLength, INT32_MAX));
   for (size_t i = tokens.size(); i > 0; --i) {
     const Token *token = tokens[i - 1];
     if (token->is(TokenKind::Blank))

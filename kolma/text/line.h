@@ -115,7 +115,17 @@ public:
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Writes the token numbers to `out` and returns the end of what it wrote.
-  TokenId *copyTo(TokenId *out) const;
+  // Inline: a line's tokens are set from three pieces, mostly two of them
+  // empty.
+  TokenId *copyTo(TokenId *out) const {
+    if (size_ == 0)
+      return out;
+    if (ids_ != nullptr)
+      return std::copy(ids_, ids_ + size_, out);
+    for (size_t i = 0; i < size_; ++i)
+      *out++ = pointers_[i]->id();
+    return out;
+  }
 
 private:
   const Token *const *pointers_ = nullptr;
@@ -144,7 +154,12 @@ public:
         file_(file != nullptr ? file->number() : 0) {}
   LineBuffer(const LineBuffer &) = delete;
   LineBuffer &operator=(const LineBuffer &) = delete;
-  ~LineBuffer() override;
+  // Inline: a recycled line is destroyed before its slot is reused, and
+  // nearly no line has a side record.
+  ~LineBuffer() override {
+    if (hasExtras())
+      releaseExtras();
+  }
 
   SourceFile *file() const { return sourceFileOf(file_); }
   // Expansion depth: 0 for lines read from a file, d + 1 for a line made by
@@ -278,6 +293,7 @@ private:
                ? reinterpret_cast<LineBuffer *>(reinterpret_cast<uintptr_t>(side_) - kSideOrigin)
                : nullptr;
   }
+  void releaseExtras();
   // The override set on the line, else its file's for its load ordinal.
   bool lineOverrideData(LineOverride &result) const;
   // The history anchor's part of addHistory / setHistory.
@@ -356,12 +372,17 @@ private:
   uint64_t length_ = 0;
 };
 
-// Splits a token stream into lines. A line that passes kLineLengthLimit
-// raises Fatal 040 at once.
+// Splits a token stream, or tokens at hand, into lines. A line that passes
+// kLineLengthLimit raises Fatal 040 at once.
 class LineBuilder {
 public:
   LineBuilder(TokenStream &stream, SourceFile *file, int32_t depth)
-      : stream_(stream), file_(file), depth_(depth) {}
+      : stream_(&stream), file_(file), depth_(depth) {}
+  // Over tokens owned elsewhere (a macro's expanded body, a replacement),
+  // read in place without a stream; they must outlive build(). Their lines
+  // are numbered 1 unless useFixedLineNumber() says otherwise.
+  LineBuilder(std::span<const Token *const> tokens, SourceFile *file, int32_t depth)
+      : tokens_(tokens), file_(file), depth_(depth) {}
 
   // Every line gets the number n instead of the stream's line count.
   void useFixedLineNumber(int32_t number);
@@ -380,10 +401,21 @@ public:
   static int32_t computeSourceLength(const LineBuffer &line);
 
 private:
-  LineBuffer *startLine();
+  // The same for a line whose token characters without newlines
+  // (tokenLength()) are known already.
+  static int32_t computeSourceLength(const LineBuffer &line, uint64_t tokenLength);
+  // build() over either source: a TokenStream, or the tokens at hand read
+  // by an inline cursor (see line.cpp).
+  template <typename Source> void buildFrom(Source &source, std::vector<LineBuffer *> &lines);
+  LineBuffer *startLine(int32_t streamLineCount);
+  // Gives the line the scratch tokens (or `tokens`, with `tokenLength`
+  // characters besides line ends) and appends it to `lines`.
   void finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines);
+  void finishLine(LineBuffer *line, std::vector<LineBuffer *> &lines, TokenPiece tokens,
+                  uint64_t tokenLength);
 
-  TokenStream &stream_;
+  TokenStream *stream_ = nullptr; // null: the builder reads tokens_
+  std::span<const Token *const> tokens_;
   SourceFile *file_;
   int32_t depth_;
   int32_t fixedLineNumber_ = 0;
@@ -391,7 +423,11 @@ private:
   bool numberFromStream_ = true;
   bool computeLengths_ = true;
   bool terminateLastLine_ = false;
-  TokenVector scratch_;
+  // The current line's token numbers, copied to its run as they stand, and
+  // their characters without newlines (counted as they come: the line's
+  // source length needs no second pass over its tokens).
+  std::vector<TokenId> scratch_;
+  uint64_t scratchLength_ = 0;
 };
 
 } // namespace kolma

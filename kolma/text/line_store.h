@@ -5,6 +5,7 @@
 // edit costs time proportional to its own size, not to the size of the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +33,13 @@ public:
   // Takes the vector's storage as the whole store when the store is empty
   // (no copy of a freshly read file); appends otherwise.
   void adopt(std::vector<LineBuffer *> &&lines);
+  // Appends every line, in order, to `lines` (two block copies).
+  void appendTo(std::vector<LineBuffer *> &lines) const {
+    lines.insert(lines.end(), slots_.begin(),
+                 slots_.begin() + static_cast<std::ptrdiff_t>(gapStart_));
+    lines.insert(lines.end(), slots_.begin() + static_cast<std::ptrdiff_t>(gapEnd_),
+                 slots_.begin() + static_cast<std::ptrdiff_t>(capacity_));
+  }
   void truncate(size_t count);
   void clear();
 

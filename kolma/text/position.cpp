@@ -17,18 +17,18 @@ namespace {
 constexpr std::string_view kModule = "position";
 }
 
-TextListener::~TextListener() {
-  if (registeredText_ != nullptr)
-    registeredText_->removeListener(this);
-}
+void TextListener::unregister() { registeredText_->removeListener(this); }
 
 void Position::update(const TextEdit &edit) {
+  follow(edit, *this > edit.oldRange().start && *this < edit.oldRange().end);
+}
+
+void Position::follow(const TextEdit &edit, bool inside) {
   if (!valid)
     return;
-  const Position &oldStart = edit.oldRange().start;
   const Position &oldEnd = edit.oldRange().end;
   const Position &newEnd = edit.newRange().end;
-  if (*this > oldStart && *this < oldEnd) {
+  if (inside) {
     invalidate();
     return;
   }
@@ -48,12 +48,21 @@ bool Range::containsStrictly(const Position &position) const {
 }
 
 void Range::update(const TextEdit &edit) {
+  // Where each end lies against the old range, found once for the check
+  // and the update (every edit updates every reader's range).
+  const Range &old = edit.oldRange();
+  const bool startInside = start > old.start && start < old.end;
+  const bool endInside = end > old.start && end < old.end;
+  // containsStrictly() of each end, from what was found.
+  auto strictly = [](const Position &position, bool inside) {
+    return inside && position.valid && position.line >= 0 && position.column >= 0;
+  };
   // Ranges may contain an edited range or lie outside it, never overlap it
   // partially: the construct they designate would be cut in two.
-  if (edit.oldRange().containsStrictly(start) != edit.oldRange().containsStrictly(end))
+  if (strictly(start, startInside) != strictly(end, endInside))
     raiseInternal(kModule, 1);
-  start.update(edit);
-  end.update(edit);
+  start.follow(edit, startInside);
+  end.follow(edit, endInside);
 }
 
 TextEdit::TextEdit(const Range &oldRange, const Range &newRange)

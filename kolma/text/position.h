@@ -16,7 +16,12 @@ public:
   TextListener() = default;
   TextListener(const TextListener &) {}
   TextListener &operator=(const TextListener &) { return *this; }
-  virtual ~TextListener();
+  // Inline: positions and ranges are made and dropped by the million
+  // (every edit's TextEdit holds six), nearly all never registered.
+  virtual ~TextListener() {
+    if (registeredText_ != nullptr)
+      unregister();
+  }
 
   virtual void update(const TextEdit &edit) = 0;
   virtual bool isValid() const = 0;
@@ -26,6 +31,7 @@ public:
 
 private:
   friend class Text;
+  void unregister();
   Text *registeredText_ = nullptr;
 };
 
@@ -64,6 +70,12 @@ public:
   int32_t line = -1;
   int32_t column = -1;
   bool valid = true;
+
+private:
+  friend class Range;
+  // update() once it is known whether the position lies strictly inside
+  // the edit's old range.
+  void follow(const TextEdit &edit, bool inside);
 };
 
 // Two positions; `end` is exclusive.

@@ -157,8 +157,7 @@ void Text::appendTo(std::vector<LineBuffer *> &lines) const {
   const size_t needed = lines.size() + lines_.size();
   if (needed > lines.capacity())
     lines.reserve(std::max(needed, 2 * lines.capacity()));
-  for (size_t index = 0; index < lines_.size(); ++index)
-    lines.push_back(lines_.at(index));
+  lines_.appendTo(lines);
 }
 
 void Text::truncateAt(const Position &position) {
@@ -305,8 +304,7 @@ void Text::replaceWithTokens(const Range &range, const TokenVector &tokens, bool
   // gives it) receives the tokens with the kept parts around them at once.
   if (formsOneLine(tokens))
     return replaceRange(range, nullptr, 0, &tokens, keepComment);
-  TokenBuffer buffer(tokens);
-  LineBuilder builder(buffer, line->file(), line->depth() + 1);
+  LineBuilder builder(tokens, line->file(), line->depth() + 1);
   builder.useFixedLineNumber(line->lineNumber());
   builder.inheritLength(line->sourceLength());
   std::vector<LineBuffer *> lines;
@@ -357,18 +355,18 @@ void Text::addListener(TextListener *listener) {
   if (listener->registeredText_ != nullptr)
     listener->registeredText_->removeListener(listener);
   listener->registeredText_ = this;
-  if (listeners_.capacity() == 0)
-    listeners_.reserve(8); // a reader and a few positions: one allocation
   listeners_.push_back(listener);
 }
 
 void Text::removeListener(TextListener *listener) {
   // Listeners come and go in nested order, so the one to remove is
   // usually near the back.
-  auto found = std::find(listeners_.rbegin(), listeners_.rend(), listener);
-  if (found == listeners_.rend())
+  TextListener **found = listeners_.end();
+  while (found != listeners_.begin() && *(found - 1) != listener)
+    --found;
+  if (found == listeners_.begin())
     return;
-  listeners_.erase(std::next(found).base());
+  listeners_.erase(found - 1);
   listener->registeredText_ = nullptr;
 }
 
@@ -383,7 +381,15 @@ void Text::notify(const TextEdit &edit) {
     listener->registeredText_ = nullptr;
     return true;
   };
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), invalid), listeners_.end());
+  listeners_.eraseFrom(std::remove_if(listeners_.begin(), listeners_.end(), invalid));
+}
+
+void ListenerList::grow() {
+  auto block = std::make_unique<TextListener *[]>(2 * capacity_);
+  std::copy(data_, data_ + size_, block.get());
+  block_ = std::move(block);
+  data_ = block_.get();
+  capacity_ *= 2;
 }
 
 TextReference::TextReference(Text &text) : TextReference(text, Range(0, 0, text.lineCount(), 0)) {}
@@ -405,13 +411,7 @@ void TextReference::reset() {
   text_.addListener(&cursor_);
 }
 
-const Token *TextReference::next() {
-  // The usual case: the cursor is on the line read last, and the text has
-  // not changed since.
-  if (cursor_.line == lineIndex_ && lineVersion_ == text_.version() && cursor_.valid &&
-      cursor_.column >= 0 && cursor_.column < lineLimit_) {
-    return takeToken(lineTokens_, lineSize_);
-  }
+const Token *TextReference::nextOnAnotherLine() {
   // tokenAt() and advance() in one, with the line looked up once.
   while (cursor_ < range_.end) {
     const LineBuffer *line = cursor_.valid ? text_.lineAt(cursor_.line) : nullptr;
@@ -429,17 +429,6 @@ const Token *TextReference::next() {
     cursor_ = Position(cursor_.line + 1, 0);
   }
   return nullptr;
-}
-
-const Token *TextReference::takeToken(const TokenId *tokens, int32_t size) {
-  const Token *token = tokenOf(tokens[cursor_.column]);
-  if (cursor_.column == size - 1) {
-    ++cursor_.line;
-    cursor_.column = 0;
-  } else {
-    ++cursor_.column;
-  }
-  return token;
 }
 
 void TextReference::rememberLine(const LineBuffer &line) {

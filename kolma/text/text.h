@@ -37,6 +37,41 @@ public:
   virtual void takeLine(const LineBuffer &line) = 0;
 };
 
+// The listeners of a Text, in the order they came: the first few in the
+// list itself (a nested level has a reader and a few positions, and is made
+// for every loop iteration and macro call), more in a block of their own.
+class ListenerList {
+public:
+  ListenerList() = default;
+  ListenerList(const ListenerList &) = delete;
+  ListenerList &operator=(const ListenerList &) = delete;
+
+  TextListener **begin() { return data_; }
+  TextListener **end() { return data_ + size_; }
+  size_t size() const { return size_; }
+  void push_back(TextListener *listener) {
+    if (size_ == capacity_)
+      grow();
+    data_[size_++] = listener;
+  }
+  void erase(TextListener **at) {
+    std::copy(at + 1, end(), at);
+    --size_;
+  }
+  // Drops the listeners from `first` to the end.
+  void eraseFrom(TextListener **first) { size_ = static_cast<size_t>(first - data_); }
+
+private:
+  static constexpr size_t kInPlace = 6;
+  void grow();
+
+  TextListener *inPlace_[kInPlace] = {};
+  std::unique_ptr<TextListener *[]> block_;
+  TextListener **data_ = inPlace_;
+  size_t size_ = 0;
+  size_t capacity_ = kInPlace;
+};
+
 // The editable line store. It does not own its lines (the line registry
 // does) and it does not own its listeners.
 class Text {
@@ -117,14 +152,14 @@ private:
   bool keepHistory_ = true;
   uint64_t version_ = 0;
   LineStore lines_;
-  std::vector<TextListener *> listeners_;
+  ListenerList listeners_;
   SourceFile *mainFile_ = nullptr;
 };
 
 // A moving cursor over a range of a Text that follows the Text's edits: a
 // replacement at the cursor is read next, one before it is skipped, and a
 // cursor inside a replaced range ends the reading.
-class TextReference : public TokenStream {
+class TextReference final : public TokenStream {
 public:
   // Over the whole text: (0, 0) to (line count, 0).
   explicit TextReference(Text &text);
@@ -134,7 +169,23 @@ public:
   ~TextReference() override;
 
   void reset() override;
-  const Token *next() override;
+  // The usual case, inline: the cursor is on the line read last, and the
+  // text has not changed since. Callers that hold a TextReference (the
+  // processors' readers) take a token without a call.
+  const Token *next() override {
+    if (cursor_.line == lineIndex_ && lineVersion_ == text_.version() && cursor_.valid &&
+        cursor_.column >= 0 && cursor_.column < lineLimit_)
+      return takeToken(lineTokens_, lineSize_);
+    return nextOnAnotherLine();
+  }
+  // TokenStream::skipBlanks with the reader's own next(): the blanks of
+  // the cached line are taken without a call each.
+  const Token *skipBlanks() {
+    const Token *token = next();
+    while (token != nullptr && token->is(TokenKind::Blank))
+      token = next();
+    return token;
+  }
   // Moves the cursor back one token (a null token is ignored); the token
   // itself is not checked.
   void unget(const Token *token) override;
@@ -152,11 +203,23 @@ public:
   void previousPosition(Position &out) const;
 
 private:
+  // next() when the cached line does not serve: looks the cursor's line up
+  // (stepping over lines left empty) and caches it.
+  const Token *nextOnAnotherLine();
   // Keeps the cursor's line (where next() found a token) for the next call.
   void rememberLine(const LineBuffer &line);
   // The token at the cursor's column of the cursor's line (`size` tokens),
   // the cursor moved past it.
-  const Token *takeToken(const TokenId *tokens, int32_t size);
+  const Token *takeToken(const TokenId *tokens, int32_t size) {
+    const Token *token = tokenOf(tokens[cursor_.column]);
+    if (cursor_.column == size - 1) {
+      ++cursor_.line;
+      cursor_.column = 0;
+    } else {
+      ++cursor_.column;
+    }
+    return token;
+  }
 
   Text &text_;
   Range range_;

@@ -64,6 +64,30 @@ TEST_P(BuildTable, SplitsIntoNumberedLines) {
   }
 }
 
+// The same tokens given to a builder as a span at hand make the same lines
+// as when it reads them from a stream (numbered 1: a span has no line count).
+TEST_P(BuildTable, TokensAtHandMakeTheSameLines) {
+  const BuildCase &row = GetParam();
+  std::vector<LineBuffer *> streamed = build(row.input);
+  StringSource source(row.input);
+  TextScanner scanner(source, 0);
+  TokenVector tokens;
+  while (const Token *token = scanner.next())
+    tokens.push_back(token);
+  LineBuilder builder(tokens, file, 2);
+  builder.terminateLastLine();
+  std::vector<LineBuffer *> lines;
+  builder.build(lines);
+  ASSERT_EQ(lines.size(), streamed.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]->lineNumber(), 1) << i;
+    EXPECT_EQ(lines[i]->depth(), 2) << i;
+    EXPECT_EQ(lines[i]->text(), streamed[i]->text()) << i;
+    EXPECT_EQ(lines[i]->endComment(), streamed[i]->endComment()) << i;
+    EXPECT_EQ(lines[i]->sourceLength(), streamed[i]->sourceLength()) << i;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, BuildTable, ::testing::ValuesIn(kBuildCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -150,6 +174,28 @@ TEST_F(LineTest, TextWithEndCommentNeedsALineFeed) {
   line->setEndComment(intern("; c", TokenKind::SemicolonComment));
   EXPECT_TRUE(raisesInternal([&] { line->text(); }, "line"));
   EXPECT_TRUE(raisesInternal([&] { line->setEndComment(newlineToken()); }, "line"));
+}
+
+// The text is copied token by token in pieces that depend on each text's
+// length: every length up to past the largest piece, and an end comment.
+TEST_F(LineTest, TextJoinsTokenTextsOfEveryLength) {
+  TokenVector tokens;
+  std::string expected;
+  for (size_t length = 1; length <= 40; ++length) {
+    std::string name(length, 'a');
+    name.back() = static_cast<char>('0' + length % 10);
+    tokens.push_back(intern(name, TokenKind::Identifier));
+    tokens.push_back(blankToken());
+    expected += name + " ";
+  }
+  tokens.push_back(newlineToken());
+  LineBuffer *line = LineBuffer::create(file, 0, 1);
+  line->setTokens(tokens);
+  EXPECT_EQ(line->text(), expected + "\n");
+  line->setEndComment(intern("; the end", TokenKind::SemicolonComment));
+  std::string out = "before\n";
+  line->appendText(out);
+  EXPECT_EQ(out, "before\n" + expected + "; the end\n");
 }
 
 TEST_F(LineTest, PrologueLinesHaveNoSourceText) {
