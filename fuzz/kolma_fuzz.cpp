@@ -150,7 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<std::string> &chosen = kOptionSets[data[0] % kOptionSets.size()];
   writeSource(folder.source(), data + 1, size - 1);
 
-  std::vector<std::string> words = {"kolma", "-$"};
+  // Bounds on the work of a run far below the defaults, so that an input
+  // that loops or calls without end ends in a fatal message in a moment
+  // instead of running for seconds to the defaults under the sanitizers.
+  std::vector<std::string> words = {"kolma", "-$", "--limit-iterations=100000",
+                                    "--limit-lines=200000"};
   words.insert(words.end(), chosen.begin(), chosen.end());
   if (!chosen.empty() && chosen.front() == "-l")
     words.insert(words.end(), {"-mf", folder.list(), "-e", folder.errors(),
