@@ -5,7 +5,7 @@
 # Usage: scripts/deps.sh [--bazel]   (--bazel: also Bazel, for examples/bazel/)
 set -euo pipefail
 packages=(cmake ninja-build make g++ clang clang-format libclang-rt-14-dev libgtest-dev llvm-14-tools
-          python3 man-db groff-base)
+          python3 python3-jsonschema man-db groff-base)
 if [ "${1:-}" = "--bazel" ]; then
   packages+=(bazel-bootstrap)
 fi
