@@ -1,6 +1,8 @@
 // The splitting of token streams into lines.
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "base/error.h"

@@ -14,11 +14,12 @@
 //                            string "\"x\\\"y\"", blank, comment ";z"
 //
 // Most tokens need none of that: an identifier, a run of blanks, a number,
-// a line feed or a one-character operator that lies whole in the bytes at
-// hand, with no backslash in it or right after it, is cut and interned
-// straight from the input's block (scanAtHand) with the same result as the
-// character rules give. Everything else, and any token that reaches the end
-// of the block, goes the character way.
+// a line feed, an operator of one or two characters or a dot that lies
+// whole in the bytes at hand, with no backslash in it or right after it, is
+// cut and interned straight from the input's block (scanAtHand) with the
+// same result as the character rules give (both ways read one table of
+// one-character kinds and one of pair rules). Everything else, and any
+// token that reaches the end of the block, goes the character way.
 #include "text/token_stream.h"
 
 #include <array>

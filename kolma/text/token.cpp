@@ -292,22 +292,21 @@ void trimOneBlank(TokenVector &tokens) {
     tokens.erase(tokens.begin());
 }
 
-void trimBlanksAndComments(TokenVector &tokens) {
-  const auto blankOrComment = [](const Token *token) {
-    return token->is(TokenKind::Blank) || token->is(TokenKind::Comment);
-  };
-  const auto last = std::find_if_not(tokens.rbegin(), tokens.rend(), blankOrComment);
+// Drops every token at either end for which `drop` holds.
+template <typename Drop> static void trimEnds(TokenVector &tokens, Drop drop) {
+  const auto last = std::find_if_not(tokens.rbegin(), tokens.rend(), drop);
   tokens.erase(last.base(), tokens.end());
-  tokens.erase(tokens.begin(), std::find_if_not(tokens.begin(), tokens.end(), blankOrComment));
+  tokens.erase(tokens.begin(), std::find_if_not(tokens.begin(), tokens.end(), drop));
+}
+
+void trimBlanksAndComments(TokenVector &tokens) {
+  trimEnds(tokens, [](const Token *token) {
+    return token->is(TokenKind::Blank) || token->is(TokenKind::Comment);
+  });
 }
 
 void trimAllBlanks(TokenVector &tokens) {
-  while (!tokens.empty() && tokens.back()->is(TokenKind::Blank))
-    tokens.pop_back();
-  auto first = tokens.begin();
-  while (first != tokens.end() && (*first)->is(TokenKind::Blank))
-    ++first;
-  tokens.erase(tokens.begin(), first);
+  trimEnds(tokens, [](const Token *token) { return token->is(TokenKind::Blank); });
 }
 
 } // namespace kolma
